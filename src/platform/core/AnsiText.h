@@ -1,0 +1,20 @@
+#pragma once
+// Texts in scene files are in the system's ANSI code page. They are converted where they
+// meet the screen or the file system: Windows-1252 unless KINOVALY_CODEPAGE names another
+// code page by number (e.g. 1251).
+
+#include <string>
+#include <string_view>
+
+namespace kinovaly {
+
+// The code page in force: KINOVALY_CODEPAGE when it holds a number iconv knows, else 1252.
+int AnsiCodePage();
+
+// Bytes the code page leaves undefined become the Unicode character of the same number, as
+// the original platform maps them; the result is always valid UTF-8.
+std::string AnsiToUtf8(std::string_view ansi);
+// Characters the code page cannot hold become '?'. Invalid UTF-8 bytes become '?' too.
+std::string Utf8ToAnsi(std::string_view utf8);
+
+} // namespace kinovaly

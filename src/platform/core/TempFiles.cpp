@@ -1,0 +1,85 @@
+#include "TempFiles.h"
+
+#include "AnsiText.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kinovaly {
+
+namespace {
+
+std::filesystem::path PrivateDirectoryPath() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/') {
+    return std::filesystem::path(runtime) / "kinovaly";
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  const std::filesystem::path base = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+  return base / ("kinovaly-" + std::to_string(::getuid()));
+}
+
+[[noreturn]] void Refuse(const std::filesystem::path& dir, const std::string& reason) {
+  throw ETempDirectoryError("Temporary directory " + dir.string() + " is not usable: " + reason);
+}
+
+} // namespace
+
+std::filesystem::path TempDirectory() {
+  const std::filesystem::path dir = PrivateDirectoryPath();
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    Refuse(dir, std::strerror(errno));
+  }
+  struct stat info {};
+  if (::lstat(dir.c_str(), &info) != 0) {
+    Refuse(dir, std::strerror(errno));
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    Refuse(dir, "it is not a directory");
+  }
+  if (info.st_uid != ::getuid()) {
+    Refuse(dir, "it belongs to another user");
+  }
+  if ((info.st_mode & 077) != 0) {
+    Refuse(dir, "other users have access to it");
+  }
+  return dir;
+}
+
+const std::string& TempTag() {
+  static const std::string tag = std::string("(QX_temporary)") + "_SS";
+  return tag;
+}
+
+std::string BareFileName(std::string_view name) {
+  const std::size_t slash = name.find_last_of("\\/");
+  if (slash != std::string_view::npos) {
+    name.remove_prefix(slash + 1);
+  }
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    name.remove_prefix(2);
+  }
+  std::string bare;
+  bare.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      bare += c;
+    }
+  }
+  if (bare.empty() || bare == "." || bare == "..") {
+    return std::string(SafeFallbackName);
+  }
+  return bare;
+}
+
+std::filesystem::path TempFilePath(std::string_view ansiName) {
+  return TempDirectory() / AnsiToUtf8(BareFileName(ansiName));
+}
+
+} // namespace kinovaly

@@ -1,0 +1,39 @@
+#include "MessageBox.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace kinovaly {
+
+namespace {
+
+int AnswerOnStandardError(WindowHandle, const std::string& text, const std::string& caption,
+                          unsigned style) {
+  std::string shown = text;
+  for (char& c : shown) {
+    if (c == '\r') {
+      c = '\n'; // the platform breaks lines at a lone CR
+    }
+  }
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), shown.c_str());
+  return (style & 0x0F) == MB_OK ? IDOK : ((style & 0x0F) == MB_YESNO ? IDNO : IDCANCEL);
+}
+
+MessageBoxHandler& Handler() {
+  static MessageBoxHandler handler = AnswerOnStandardError;
+  return handler;
+}
+
+} // namespace
+
+int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
+               unsigned style) {
+  return Handler()(owner, text, caption, style);
+}
+
+ScopedMessageBoxHandler::ScopedMessageBoxHandler(MessageBoxHandler handler)
+    : previous_(std::exchange(Handler(), std::move(handler))) {}
+
+ScopedMessageBoxHandler::~ScopedMessageBoxHandler() { Handler() = std::move(previous_); }
+
+} // namespace kinovaly

@@ -1,0 +1,33 @@
+#include "platform/core/AnsiText.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace kinovaly {
+namespace {
+
+TEST(AnsiText, Windows1252IsTheDefault) {
+  test::ScopedEnv codePage("KINOVALY_CODEPAGE", nullptr);
+  EXPECT_EQ(AnsiCodePage(), 1252);
+  EXPECT_EQ(AnsiToUtf8("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(AnsiToUtf8("a\x81z"), "a\xC2\x81z") << "an undefined byte keeps its number";
+  EXPECT_EQ(Utf8ToAnsi("Caf\xC3\xA9 \xE2\x82\xAC"), "Caf\xE9 \x80");
+  EXPECT_EQ(Utf8ToAnsi("\xD0\x96!"), "?!") << "a Cyrillic letter has no place in 1252";
+  EXPECT_EQ(Utf8ToAnsi("a\xFF"), "a?") << "invalid UTF-8";
+}
+
+TEST(AnsiText, TheEnvironmentChoosesAnotherCodePage) {
+  {
+    test::ScopedEnv codePage("KINOVALY_CODEPAGE", "1251");
+    EXPECT_EQ(AnsiCodePage(), 1251);
+    EXPECT_EQ(AnsiToUtf8("\xC0\xE1"), "\xD0\x90\xD0\xB1");
+    EXPECT_EQ(Utf8ToAnsi("\xD0\x90\xD0\xB1"), "\xC0\xE1");
+  }
+  for (const char* bad : {"", "abc", "99999", "-5", "1252x"}) {
+    test::ScopedEnv codePage("KINOVALY_CODEPAGE", bad);
+    EXPECT_EQ(AnsiCodePage(), 1252) << "'" << bad << "'";
+  }
+}
+
+} // namespace
+} // namespace kinovaly
