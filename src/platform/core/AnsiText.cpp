@@ -61,9 +61,12 @@ void AppendUtf8(std::string& out, unsigned codePoint) {
 
 // Length of the UTF-8 sequence that starts with lead, or 1 for a stray byte.
 std::size_t Utf8SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
+  if (lead >= 0xF0)
+    return 4;
+  if (lead >= 0xE0)
+    return 3;
+  if (lead >= 0xC0)
+    return 2;
   return 1;
 }
 

@@ -22,8 +22,7 @@ constexpr std::size_t ReadAheadSize = 64 * 1024;
   throw EFOpenError("Cannot " + what + " file " + path.string() + ": " + std::strerror(error));
 }
 
-int OpenOrThrow(const std::filesystem::path& path, int flags, unsigned mode,
-                const char* what) {
+int OpenOrThrow(const std::filesystem::path& path, int flags, unsigned mode, const char* what) {
   int fd = -1;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
@@ -58,9 +57,8 @@ FileStream FileStream::CreateOrTruncate(const std::filesystem::path& path, unsig
 }
 
 FileStream::FileStream(FileStream&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)),
-      position_(other.position_), buffer_(std::move(other.buffer_)),
-      bufferStart_(other.bufferStart_) {}
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), position_(other.position_),
+      buffer_(std::move(other.buffer_)), bufferStart_(other.bufferStart_) {}
 
 FileStream& FileStream::operator=(FileStream&& other) noexcept {
   if (this != &other) {
@@ -88,7 +86,8 @@ std::size_t FileStream::ReadDirect(void* buffer, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::pread(fd_, out + done, count - done, position_ + static_cast<std::int64_t>(done));
+    const ssize_t n =
+        ::pread(fd_, out + done, count - done, position_ + static_cast<std::int64_t>(done));
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -141,7 +140,8 @@ std::size_t FileStream::Write(const void* buffer, std::size_t count) {
   const auto* in = static_cast<const std::uint8_t*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::pwrite(fd_, in + done, count - done, position_ + static_cast<std::int64_t>(done));
+    const ssize_t n =
+        ::pwrite(fd_, in + done, count - done, position_ + static_cast<std::int64_t>(done));
     if (n < 0 && errno == EINTR) {
       continue;
     }

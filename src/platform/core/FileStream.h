@@ -43,7 +43,7 @@ private:
 
   int fd_ = -1;
   std::filesystem::path path_;
-  std::int64_t position_ = 0;       // logical position seen by the caller
+  std::int64_t position_ = 0;        // logical position seen by the caller
   std::vector<std::uint8_t> buffer_; // read-ahead bytes of the file from bufferStart_
   std::int64_t bufferStart_ = 0;
 };

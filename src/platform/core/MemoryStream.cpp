@@ -33,7 +33,8 @@ std::size_t Available(std::int64_t position, std::int64_t size, std::size_t coun
   if (position >= size) {
     return 0;
   }
-  return static_cast<std::size_t>(std::min<std::uint64_t>(count, static_cast<std::uint64_t>(size - position)));
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(count, static_cast<std::uint64_t>(size - position)));
 }
 
 } // namespace

@@ -8,9 +8,7 @@
 
 namespace kinovaly {
 
-std::int64_t Stream::Remaining() const {
-  return std::max<std::int64_t>(0, Size() - Position());
-}
+std::int64_t Stream::Remaining() const { return std::max<std::int64_t>(0, Size() - Position()); }
 
 void Stream::ReadBuffer(void* buffer, std::size_t count) {
   const std::size_t got = Read(buffer, count);

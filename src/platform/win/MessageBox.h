@@ -27,9 +27,8 @@ int MessageBox(WindowHandle owner, const std::string& text, const std::string& c
                unsigned style);
 
 // Who answers message boxes: tests plug in their answer, the window layer its real dialog.
-using MessageBoxHandler =
-    std::function<int(WindowHandle owner, const std::string& text, const std::string& caption,
-                      unsigned style)>;
+using MessageBoxHandler = std::function<int(WindowHandle owner, const std::string& text,
+                                            const std::string& caption, unsigned style)>;
 
 // Installs a handler until the guard is destroyed; the previous one comes back then.
 class ScopedMessageBoxHandler {

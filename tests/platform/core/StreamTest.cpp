@@ -94,11 +94,14 @@ TEST(FileStream, BufferedReadsAgreeWithTheFileWhateverTheOrder) {
   std::vector<std::uint8_t> buffer(100000);
   for (int round = 0; round < 500; ++round) {
     const auto position = static_cast<std::int64_t>(generator() % 300100);
-    const auto count = static_cast<std::size_t>(round % 5 == 0 ? generator() % 100000 : generator() % 40);
+    const auto count =
+        static_cast<std::size_t>(round % 5 == 0 ? generator() % 100000 : generator() % 40);
     file.SetPosition(position);
     const std::size_t got = file.Read(buffer.data(), count);
     const std::size_t expected =
-        position >= 300000 ? 0 : std::min<std::size_t>(count, static_cast<std::size_t>(300000 - position));
+        position >= 300000
+            ? 0
+            : std::min<std::size_t>(count, static_cast<std::size_t>(300000 - position));
     ASSERT_EQ(got, expected) << "round " << round;
     ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got),
                            bytes.begin() + std::min<std::int64_t>(position, 300000)))
