@@ -1,0 +1,280 @@
+#include "Bitmap.h"
+
+#include "BmpFormat.h"
+#include "Canvas.h"
+#include "GraphicsErrors.h"
+#include "PixelOps.h"
+#include "Transfer.h"
+#include "platform/core/FileStream.h"
+#include "platform/core/MemoryStream.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace kinovaly {
+
+int BitsPerPixel(TPixelFormat format) {
+  switch (format) {
+  case pf1bit: return 1;
+  case pf4bit: return 4;
+  case pf8bit: return 8;
+  case pf24bit: return 24;
+  case pfDevice:
+  case pf32bit: break;
+  }
+  return 32;
+}
+
+bool IsIndexed(TPixelFormat format) { return BitsPerPixel(format) <= 8; }
+
+int Bitmap::StrideFor(int width, TPixelFormat format) {
+  const std::int64_t bits = std::int64_t{width} * BitsPerPixel(format);
+  return static_cast<int>((bits + 31) / 32 * 4);
+}
+
+namespace {
+
+// Storage for a picture, after checking it against the layer's limits.
+std::vector<std::uint32_t> AllocatePixels(int width, int height, TPixelFormat format) {
+  if (width > MaxBitmapSide || height > MaxBitmapSide ||
+      std::int64_t{Bitmap::StrideFor(width, format)} * height > MaxBitmapBytes) {
+    throw EOutOfResources("Out of system resources: a bitmap of " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels is too large");
+  }
+  return std::vector<std::uint32_t>(static_cast<std::size_t>(Bitmap::StrideFor(width, format) / 4) *
+                                    static_cast<std::size_t>(height));
+}
+
+} // namespace
+
+Bitmap::Bitmap() = default;
+
+Bitmap::Bitmap(int width, int height, TPixelFormat format) {
+  format_ = format;
+  if (IsIndexed(format)) {
+    palette_ = DefaultPalette(BitsPerPixel(format));
+  }
+  SetSize(width, height);
+}
+
+Bitmap::~Bitmap() = default;
+
+Canvas& Bitmap::GetCanvas() {
+  if (!canvas_) {
+    canvas_ = std::make_unique<Canvas>(*this);
+  }
+  return *canvas_;
+}
+
+void Bitmap::ImageChanged() {
+  if (canvas_) {
+    canvas_->ResetHandle();
+  }
+}
+
+void Bitmap::SetSize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_ && height == height_) {
+    return;
+  }
+  std::vector<std::uint32_t> pixels = AllocatePixels(width, height, format_);
+  const int stride = StrideFor(width, format_);
+  const detail::PixelOps& ops = detail::OpsFor(format_);
+  std::uint32_t white = PixelFromRGB(clWhite);
+  if (IsIndexed(format_)) {
+    white = static_cast<std::uint32_t>(NearestPaletteIndex(palette_, clWhite));
+  }
+  auto* bytes = reinterpret_cast<std::uint8_t*>(pixels.data());
+  const int keepWidth = std::min(width, width_);
+  const int keepHeight = std::min(height, height_);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = bytes + static_cast<std::ptrdiff_t>(y) * stride;
+    const int kept = y < keepHeight ? keepWidth : 0;
+    if (kept > 0) {
+      ops.Copy(row, 0, ScanLine(y), 0, kept);
+    }
+    if (kept < width) {
+      ops.Fill(row, kept, width - kept, white);
+    }
+  }
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+  pixels_ = std::move(pixels);
+  ImageChanged();
+}
+
+void Bitmap::SetPixelFormat(TPixelFormat format) {
+  if (format == format_) {
+    return;
+  }
+  const bool sameStorage = BitsPerPixel(format) == BitsPerPixel(format_);
+  Palette palette = palette_;
+  if (IsIndexed(format) && (palette.empty() || palette.size() > (1u << BitsPerPixel(format)))) {
+    palette = DefaultPalette(BitsPerPixel(format));
+  }
+  if (sameStorage || Empty()) {
+    format_ = format;
+    palette_ = std::move(palette);
+    stride_ = StrideFor(width_, format_);
+    ImageChanged();
+    return;
+  }
+  Bitmap converted;
+  converted.SetImage(width_, height_, format, AllocatePixels(width_, height_, format),
+                     std::move(palette));
+  detail::CopyBlock(converted.GetCanvas(), 0, 0, width_, height_, *this, 0, 0, {});
+  format_ = format;
+  stride_ = converted.stride_;
+  pixels_ = std::move(converted.pixels_);
+  palette_ = std::move(converted.palette_);
+  ImageChanged();
+}
+
+void Bitmap::SetPalette(Palette palette) {
+  const std::size_t limit =
+      IsIndexed(format_) ? std::size_t{1} << BitsPerPixel(format_) : MaxPaletteEntries;
+  if (palette.size() > limit) {
+    palette.resize(limit);
+  }
+  for (TColor& entry : palette) {
+    entry &= 0xFFFFFF;
+  }
+  if (palette.empty() && IsIndexed(format_)) {
+    palette = DefaultPalette(BitsPerPixel(format_));
+  }
+  palette_ = std::move(palette);
+  paletteModified_ = true;
+  ImageChanged();
+}
+
+void Bitmap::ClearPalette() { SetPalette({}); }
+
+TColor Bitmap::TransparentColor() const {
+  if (transparentMode_ == tmFixed) {
+    return ColorToRGB(transparentColor_);
+  }
+  if (Empty()) {
+    return clDefault;
+  }
+  return ColorAt(0, height_ - 1);
+}
+
+TColor Bitmap::ColorAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+    return CLR_INVALID;
+  }
+  const std::uint32_t raw = detail::OpsFor(format_).Get(ScanLine(y), x);
+  if (IsIndexed(format_)) {
+    return raw < palette_.size() ? palette_[raw] : clBlack;
+  }
+  return RGBFromPixel(raw);
+}
+
+void Bitmap::SetTransparentColor(TColor color) {
+  transparentColor_ = color;
+  transparentMode_ = color == clDefault ? tmAuto : tmFixed;
+}
+
+void Bitmap::Assign(Bitmap& source) {
+  if (&source == this) {
+    return;
+  }
+  width_ = source.width_;
+  height_ = source.height_;
+  format_ = source.format_;
+  stride_ = source.stride_;
+  pixels_ = source.pixels_;
+  palette_ = source.palette_;
+  paletteModified_ = source.paletteModified_;
+  transparent_ = source.transparent_;
+  transparentMode_ = source.transparentMode_;
+  transparentColor_ = source.transparentColor_;
+  ImageChanged();
+}
+
+void Bitmap::SetImage(int width, int height, TPixelFormat format, std::vector<std::uint32_t> pixels,
+                      Palette palette) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (pixels.size() * 4 !=
+      static_cast<std::size_t>(StrideFor(width, format)) * static_cast<std::size_t>(height)) {
+    throw EInvalidGraphic("Bitmap image is not valid: pixel data does not match its size");
+  }
+  if (IsIndexed(format) && palette.empty()) {
+    palette = DefaultPalette(BitsPerPixel(format));
+  }
+  const std::size_t limit =
+      IsIndexed(format) ? std::size_t{1} << BitsPerPixel(format) : MaxPaletteEntries;
+  if (palette.size() > limit) {
+    palette.resize(limit);
+  }
+  width_ = width;
+  height_ = height;
+  format_ = format;
+  stride_ = StrideFor(width, format);
+  pixels_ = std::move(pixels);
+  palette_ = std::move(palette);
+  paletteModified_ = true;
+  ImageChanged();
+}
+
+void Bitmap::ReleaseImage() {
+  width_ = 0;
+  height_ = 0;
+  stride_ = 0;
+  pixels_.clear();
+  pixels_.shrink_to_fit();
+  palette_.clear();
+  if (IsIndexed(format_)) {
+    palette_ = DefaultPalette(BitsPerPixel(format_));
+  }
+  ImageChanged();
+}
+
+void Bitmap::LoadFromStream(Stream& stream) {
+  if (stream.Remaining() == 0) {
+    ReleaseImage();
+    return;
+  }
+  DibImage image = ReadBmpFile(stream);
+  SetImage(image.width, image.height, image.format, std::move(image.pixels),
+           std::move(image.palette));
+}
+
+void Bitmap::SaveToStream(Stream& stream) {
+  if (!Empty()) {
+    WriteBmpFile(*this, stream);
+  }
+}
+
+void Bitmap::LoadFromPackedDib(std::span<const std::uint8_t> packedDib) {
+  DibImage image = ReadPackedDib(packedDib);
+  SetImage(image.width, image.height, image.format, std::move(image.pixels),
+           std::move(image.palette));
+}
+
+std::vector<std::uint8_t> Bitmap::SaveToPackedDib() const { return WritePackedDib(*this); }
+
+void Bitmap::LoadFromClipboardFormat(std::span<const std::uint8_t> packedDib) {
+  LoadFromPackedDib(packedDib);
+}
+
+std::vector<std::uint8_t> Bitmap::SaveToClipboardFormat() { return SaveToPackedDib(); }
+
+void Bitmap::LoadFromFile(const std::filesystem::path& path) {
+  FileStream stream = FileStream::OpenRead(path);
+  LoadFromStream(stream);
+}
+
+void Bitmap::SaveToFile(const std::filesystem::path& path) {
+  MemoryStream image;
+  SaveToStream(image);
+  FileStream stream = FileStream::CreateOrTruncate(path);
+  stream.WriteBuffer(image.Bytes().data(), image.Bytes().size());
+  stream.Close();
+}
+
+} // namespace kinovaly

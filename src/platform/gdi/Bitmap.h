@@ -1,0 +1,165 @@
+#pragma once
+// Bitmaps in place of the class library's bitmap class: a picture in memory with a pixel
+// format, an optional palette, a canvas to draw on, and the transparency settings that
+// drawing it honours.
+//
+// Rows are stored top-down, each padded to a multiple of 4 bytes, in the layout of a
+// device-independent bitmap: indexed pixels packed from the most significant bit, 24-bit
+// pixels as blue, green, red, 32-bit pixels as blue, green, red and a byte that is always 0.
+// The "device" format is 32 bits per pixel.
+//
+// Changing the size, the pixel format or the palette, loading and assigning give the bitmap a
+// new image; its canvas then loses its clip region (pen, brush and pen position stay), as a
+// canvas does whose handle is made anew.
+
+#include "Color.h"
+#include "Palette.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace kinovaly {
+
+class Canvas;
+class Stream;
+
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf24bit, pf32bit };
+
+// tmAuto: the transparent colour is the colour of the bottom-left pixel. tmFixed: it is the
+// colour last set with SetTransparentColor.
+enum TTransparentMode { tmAuto, tmFixed };
+
+int BitsPerPixel(TPixelFormat format);
+bool IsIndexed(TPixelFormat format);
+
+// The largest picture the layer allocates, in bytes of pixel data, and the largest side.
+inline constexpr std::int64_t MaxBitmapBytes = std::int64_t{256} << 20;
+inline constexpr int MaxBitmapSide = 65535;
+
+class Bitmap {
+public:
+  // An empty bitmap of the device format.
+  Bitmap();
+  Bitmap(int width, int height, TPixelFormat format = pfDevice);
+  virtual ~Bitmap();
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Without pixels: width or height 0.
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+
+  // New sizes keep the content of the top-left area both sizes share; new pixels are white
+  // (the palette entry nearest to white for indexed formats). Negative sizes count as 0.
+  // Raises EOutOfResources beyond MaxBitmapSide or MaxBitmapBytes.
+  void SetSize(int width, int height);
+  void SetWidth(int width) { SetSize(width, height_); }
+  void SetHeight(int height) { SetSize(width_, height); }
+
+  // The stored pixel format. GetPixelFormat is the same value behind a hook that a derived
+  // bitmap may use to bring its image back first.
+  TPixelFormat Format() const { return format_; }
+  virtual TPixelFormat GetPixelFormat() { return format_; }
+  // Converts the pixels. Becoming indexed without a palette gives the bitmap
+  // DefaultPalette; colours map to the nearest palette entry. pfDevice and pf32bit share
+  // their pixels, so switching between them only relabels the bitmap.
+  virtual void SetPixelFormat(TPixelFormat format);
+
+  bool HasPalette() const { return !palette_.empty(); }
+  const Palette& GetPalette() const { return palette_; }
+  // Replaces the palette (at most 256 entries are kept, at most 2^depth for indexed formats)
+  // and sets the palette-modified flag.
+  // Indexed pixels keep their indexes, so they show the new colours.
+  void SetPalette(Palette palette);
+  // Drops the palette. An indexed bitmap keeps a colour table: DefaultPalette.
+  void ClearPalette();
+  bool PaletteModified() const { return paletteModified_; }
+  void SetPaletteModified(bool value) { paletteModified_ = value; }
+
+  // Drawing a transparent bitmap leaves out its pixels of the transparent colour.
+  // Transparent is the stored flag; GetTransparent the same behind a hook, as above.
+  bool Transparent() const { return transparent_; }
+  virtual bool GetTransparent() { return transparent_; }
+  virtual void SetTransparent(bool value) { transparent_ = value; }
+  TTransparentMode TransparentMode() const { return transparentMode_; }
+  // Back to tmAuto or to tmFixed with the colour set last.
+  void SetTransparentMode(TTransparentMode mode) { transparentMode_ = mode; }
+  // The key colour as 0x00BBGGRR (system colours resolved); in tmAuto the colour of the
+  // bottom-left pixel, clDefault for an empty bitmap.
+  TColor TransparentColor() const;
+  // Sets the key colour and tmFixed; clDefault sets tmAuto.
+  virtual void SetTransparentColor(TColor color);
+
+  // The canvas that draws on this bitmap; it lives as long as the bitmap.
+  virtual Canvas& GetCanvas();
+
+  // Copies the other bitmap's image: size, format, pixels, palette and transparency settings.
+  virtual void Assign(Bitmap& source);
+  // Reads a bitmap file image at the stream's position (the reader's rules are in
+  // BmpFormat.h). On an error the bitmap stays as it was and EInvalidGraphic is raised. A
+  // stream with no bytes left makes the bitmap empty, as saving an empty bitmap writes none.
+  virtual void LoadFromStream(Stream& stream);
+  // Writes a bitmap file image of the bitmap (BmpFormat.h); nothing for an empty bitmap.
+  virtual void SaveToStream(Stream& stream);
+  // The clipboard format of bitmaps: a packed device-independent bitmap.
+  virtual void LoadFromClipboardFormat(std::span<const std::uint8_t> packedDib);
+  virtual std::vector<std::uint8_t> SaveToClipboardFormat();
+
+  void LoadFromFile(const std::filesystem::path& path);
+  void SaveToFile(const std::filesystem::path& path);
+
+  // Replaces the image with a packed device-independent bitmap (information header, colour
+  // table, pixels), e.g. a frame of a clip. Same rules and errors as LoadFromStream.
+  void LoadFromPackedDib(std::span<const std::uint8_t> packedDib);
+  std::vector<std::uint8_t> SaveToPackedDib() const;
+
+  // Gives back the image: the bitmap becomes empty and loses its palette; its pixel format
+  // and transparency settings stay.
+  void ReleaseImage();
+
+  // The colour (0x00BBGGRR) of pixel (x, y), whatever the canvas's clip region; CLR_INVALID
+  // outside the bitmap.
+  TColor ColorAt(int x, int y) const;
+
+  // Direct access to a row of pixels (0 <= y < Height) in the layout described above.
+  std::uint8_t* ScanLine(int y) { return Bytes() + static_cast<std::ptrdiff_t>(y) * stride_; }
+  const std::uint8_t* ScanLine(int y) const {
+    return Bytes() + static_cast<std::ptrdiff_t>(y) * stride_;
+  }
+  // Bytes per row: width x bits per pixel, rounded up to a multiple of 4.
+  int Stride() const { return stride_; }
+
+  // Replaces the whole image at once (used by the readers): the pixel rows must have the
+  // layout above for `format`, `width` and `height`.
+  void SetImage(int width, int height, TPixelFormat format, std::vector<std::uint32_t> pixels,
+                Palette palette);
+
+  // Row stride in bytes of a picture of this width and format.
+  static int StrideFor(int width, TPixelFormat format);
+
+private:
+  std::uint8_t* Bytes() { return reinterpret_cast<std::uint8_t*>(pixels_.data()); }
+  const std::uint8_t* Bytes() const {
+    return reinterpret_cast<const std::uint8_t*>(pixels_.data());
+  }
+  // The image changed: the canvas loses its clip region.
+  void ImageChanged();
+
+  int width_ = 0;
+  int height_ = 0;
+  TPixelFormat format_ = pfDevice;
+  int stride_ = 0;                    // bytes per row, padded to 4
+  std::vector<std::uint32_t> pixels_; // height_ rows of stride_ bytes, top row first
+  Palette palette_;                   // colour table of indexed formats; never empty for them
+  bool paletteModified_ = false;
+  bool transparent_ = false;
+  TTransparentMode transparentMode_ = tmAuto;
+  TColor transparentColor_ = clDefault;
+  std::unique_ptr<Canvas> canvas_;
+};
+
+} // namespace kinovaly

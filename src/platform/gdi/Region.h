@@ -1,0 +1,74 @@
+#pragma once
+// Clipping regions in place of the platform's rectangle and rounded-rectangle regions.
+//
+// Both kinds are convex, so each row of a region is one span of pixels (or none). Spans are
+// computed from the shape when asked, so a region of any size costs no memory.
+//
+// The pixel rules:
+// - Rectangle (left, top, right, bottom): the pixels left <= x < right, top <= y < bottom.
+//   Swapped sides are put in order first.
+// - Rounded rectangle (left, top, right, bottom, w, h): after putting the sides in order,
+//   the ellipse sizes are taken as their absolute values and limited to the rectangle's width
+//   and height. Like the platform's rounded region it leaves out its last column and row: its
+//   pixels lie within left <= x < right - 1, top <= y < bottom - 1 (which is why callers pass
+//   width + 1 and height + 1). Within that, a pixel belongs to the region when its centre
+//   (x + 0.5, y + 0.5) lies inside the shape whose outline is the rectangle from (left, top)
+//   to (right - 1, bottom - 1) with its corners replaced by quarters of a w x h ellipse (the
+//   boundary counts as inside). With w or h below 2 the corners are square.
+
+#include <cstdint>
+
+namespace kinovaly {
+
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+
+// The overlap of two rectangles; empty (all zero) when they do not overlap.
+TRect IntersectRect(const TRect& a, const TRect& b);
+
+struct TPoint {
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+class Region {
+public:
+  // Like the platform's rectangle region.
+  static Region CreateRect(int left, int top, int right, int bottom);
+  // Like the platform's round-rectangle region (see the rules above).
+  static Region CreateRoundRect(int left, int top, int right, int bottom, int ellipseWidth,
+                                int ellipseHeight);
+
+  // The span of row y: sets left and right (exclusive) and returns true, or false when the
+  // row holds no pixel of the region.
+  bool RowSpan(int y, int& left, int& right) const;
+  bool Contains(int x, int y) const;
+  // The smallest rectangle holding every pixel of the region (empty for an empty region).
+  TRect Bounds() const;
+
+private:
+  Region() = default;
+  bool InsideCorner(std::int64_t x, std::int64_t y) const;
+
+  // The area the pixels lie in; 64 bits, since sides from files may be far apart.
+  std::int64_t left_ = 0;
+  std::int64_t top_ = 0;
+  std::int64_t right_ = 0;
+  std::int64_t bottom_ = 0;
+  std::int64_t ellipseWidth_ = 0; // 0: square corners
+  std::int64_t ellipseHeight_ = 0;
+};
+
+} // namespace kinovaly
