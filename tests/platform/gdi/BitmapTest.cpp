@@ -1,0 +1,112 @@
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Canvas.h"
+#include "platform/gdi/GraphicsErrors.h"
+#include "platform/gdi/PaletteMode.h"
+#include "support/TestPictures.h"
+
+#include <gtest/gtest.h>
+
+namespace kinovaly {
+namespace {
+
+using test::PictureFromText;
+using test::SamePicture;
+
+const std::map<char, TColor> Legend = {{'.', clWhite}, {'K', clBlack}, {'R', clRed}};
+
+TEST(BitmapTest, ResizingKeepsTheTopLeftContentAndFillsWithWhite) {
+  for (const TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf24bit, pfDevice}) {
+    SCOPED_TRACE(BitsPerPixel(format));
+    const std::map<char, TColor> legend =
+        format == pf1bit ? std::map<char, TColor>{{'.', clWhite}, {'K', clBlack}} : Legend;
+    auto bitmap = PictureFromText({"KK", "K."}, legend, format);
+    bitmap->SetSize(3, 1);
+    EXPECT_TRUE(SamePicture(*bitmap, *PictureFromText({"KK."}, legend), "resize_narrow"));
+    bitmap->SetSize(4, 3);
+    EXPECT_TRUE(
+        SamePicture(*bitmap, *PictureFromText({"KK..", "....", "...."}, legend), "resize_wide"));
+  }
+}
+
+TEST(BitmapTest, SizesBeyondTheLimitsRaiseAndNegativeSizesEmpty) {
+  Bitmap bitmap(2, 2);
+  EXPECT_THROW(bitmap.SetSize(MaxBitmapSide + 1, 1), EOutOfResources);
+  EXPECT_THROW(bitmap.SetSize(20000, 20000), EOutOfResources);
+  EXPECT_EQ(bitmap.Width(), 2); // unchanged after the failure
+  bitmap.SetSize(-3, 5);
+  EXPECT_TRUE(bitmap.Empty());
+  EXPECT_EQ(bitmap.Width(), 0);
+}
+
+TEST(BitmapTest, TransparentColourFollowsTheMode) {
+  auto bitmap = PictureFromText({"R.", "K."}, Legend);
+  EXPECT_FALSE(bitmap->Transparent());
+  EXPECT_EQ(bitmap->TransparentMode(), tmAuto);
+  EXPECT_EQ(bitmap->TransparentColor(), clBlack); // bottom-left pixel
+  bitmap->SetTransparentColor(clRed);
+  EXPECT_EQ(bitmap->TransparentMode(), tmFixed);
+  EXPECT_EQ(bitmap->TransparentColor(), clRed);
+  bitmap->SetTransparentColor(clBtnFace);
+  EXPECT_EQ(bitmap->TransparentColor(), RGB(192, 192, 192));
+  bitmap->SetTransparentColor(clDefault);
+  EXPECT_EQ(bitmap->TransparentMode(), tmAuto);
+  EXPECT_EQ(Bitmap().TransparentColor(), clDefault);
+}
+
+TEST(BitmapTest, AssignCopiesImageAndSettings) {
+  auto source = PictureFromText({"RK"}, Legend, pf8bit);
+  source->SetTransparent(true);
+  source->SetTransparentColor(clRed);
+  Bitmap copy;
+  copy.Assign(*source);
+  source->GetCanvas().SetPixel(0, 0, clBlack); // the copy is independent
+  EXPECT_TRUE(SamePicture(copy, *PictureFromText({"RK"}, Legend), "assign"));
+  EXPECT_EQ(copy.Format(), pf8bit);
+  EXPECT_EQ(copy.GetPalette(), source->GetPalette());
+  EXPECT_TRUE(copy.Transparent());
+  EXPECT_EQ(copy.TransparentColor(), clRed);
+}
+
+TEST(BitmapTest, ReleaseImageEmptiesButKeepsFormatAndTransparency) {
+  auto bitmap = PictureFromText({"RK"}, Legend, pf8bit);
+  bitmap->SetTransparent(true);
+  bitmap->ReleaseImage();
+  EXPECT_TRUE(bitmap->Empty());
+  EXPECT_EQ(bitmap->Format(), pf8bit);
+  EXPECT_TRUE(bitmap->Transparent());
+  EXPECT_EQ(bitmap->GetPalette(), DefaultPalette(8));
+}
+
+TEST(BitmapTest, PalettesAndTheirModifiedFlag) {
+  Bitmap bitmap(1, 1, pf24bit);
+  EXPECT_FALSE(bitmap.HasPalette());
+  bitmap.SetPaletteModified(false);
+  bitmap.SetPalette({clRed, clBlack});
+  EXPECT_TRUE(bitmap.HasPalette());
+  EXPECT_TRUE(bitmap.PaletteModified());
+  bitmap.ClearPalette();
+  EXPECT_FALSE(bitmap.HasPalette());
+  Bitmap indexed(1, 1, pf4bit);
+  indexed.ClearPalette(); // an indexed bitmap keeps a colour table
+  EXPECT_EQ(indexed.GetPalette(), DefaultPalette(4));
+  indexed.SetPalette(Palette(40, clRed));
+  EXPECT_EQ(indexed.GetPalette().size(), 16u);
+}
+
+TEST(BitmapTest, SystemColoursMapThroughTheClassicScheme) {
+  EXPECT_EQ(ColorToRGB(clBtnFace), RGB(192, 192, 192));
+  EXPECT_EQ(ColorToRGB(clWindow), clWhite);
+  EXPECT_EQ(ColorToRGB(clSystemColor | 1), RGB(0, 128, 128));
+  EXPECT_EQ(ColorToRGB(clSystemColor | 200), clBlack); // no such system colour
+  EXPECT_EQ(ColorToRGB(0x02123456), 0x123456u);        // flag bits dropped
+}
+
+TEST(BitmapTest, PaletteModeIsAProcessWideFlag) {
+  EXPECT_FALSE(PaletteMode());
+  SetPaletteMode(true);
+  EXPECT_TRUE(PaletteMode());
+  SetPaletteMode(false);
+}
+
+} // namespace
+} // namespace kinovaly
