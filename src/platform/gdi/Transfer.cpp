@@ -24,9 +24,12 @@ bool Is32(TPixelFormat format) { return format == pfDevice || format == pf32bit;
 // compared with its pixels.
 class NearestCache {
 public:
-  explicit NearestCache(const Palette& palette) : palette_(palette), entries_(4096, 0) {}
+  explicit NearestCache(const Palette& palette) : palette_(palette) {}
 
   std::uint32_t IndexOf(std::uint32_t pixel) {
+    if (entries_.empty()) {
+      entries_.assign(4096, 0); // made on first use: most copies never map colours
+    }
     const std::uint64_t tag = (pixel & 0xFFFFFF) | 0x1000000; // never 0, unlike a free slot
     std::uint64_t& entry = entries_[((pixel * 2654435761u) >> 20) & 0xFFF];
     if ((entry >> 32) != tag) {
@@ -96,9 +99,37 @@ private:
   bool direct_ = false;
   bool sourceIndexed_;
   bool targetIndexed_;
-  std::array<std::uint32_t, 256> lookup_{};
+  std::array<std::uint32_t, 256> lookup_; // filled for indexed sources only
   NearestCache nearest_;
 };
+
+// The part of row y (already within the bitmap) that the canvas's clip region lets through;
+// without a clip region that is the whole span, with no call.
+inline bool ClipSpan(const Canvas& canvas, bool clipped, int y, int& left, int& right) {
+  return !clipped || canvas.ClipRow(y, left, right);
+}
+
+// Copies 32-bit pixels except those equal to the key. Written as a select rather than a
+// branch so that the compiler turns it into vector blends, built for AVX2 too and chosen at
+// load time by the processor; the two rows must not overlap.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void CopyKeyed32(std::uint32_t* __restrict to, const std::uint32_t* __restrict from, int count,
+                 std::uint32_t key) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t pixel = from[i];
+    to[i] = pixel == key ? to[i] : pixel;
+  }
+}
+
+// out[i] = in[columns[i]]: one row of a stretch between 32-bit bitmaps.
+void Gather32(std::uint32_t* __restrict out, const std::uint32_t* __restrict in,
+              const int* __restrict columns, int count) {
+  for (int i = 0; i < count; ++i) {
+    out[i] = in[columns[i]];
+  }
+}
 
 std::uint32_t* Row32(Bitmap& bitmap, int y) {
   return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y));
@@ -161,32 +192,60 @@ void CopyBlock(Canvas& canvas, int x, int y, int width, int height, const Bitmap
   const int spanLeft = static_cast<int>(std::max<std::int64_t>(tx, 0));
   const int spanRight = static_cast<int>(std::min<std::int64_t>(tx + w, target.Width()));
 
+  const bool both32 = Is32(source.Format()) && Is32(target.Format());
+  // Rows run upwards when a bitmap copies onto itself further down, so that no row is
+  // overwritten before it is read; within a row the copies allow overlap.
+  const bool upwards = &source == &target && ty > sy;
+  const bool clipped = canvas.ClipRegion().has_value();
+  auto rowAt = [&](std::int64_t i) { return upwards ? endRow - 1 - (i - firstRow) : i; };
+
+  if (both32 && !rule.keyed && !clipped && &source != &target) {
+    // The common case: whole rows of raw pixels between two bitmaps.
+    const auto bytes = static_cast<std::size_t>(spanRight - spanLeft) * 4;
+    const std::uint8_t* from =
+        source.ScanLine(static_cast<int>(sy + (firstRow - ty))) + 4 * (sx + (spanLeft - tx));
+    std::uint8_t* to = target.ScanLine(static_cast<int>(firstRow)) + 4 * spanLeft;
+    for (std::int64_t row = firstRow; row < endRow; ++row) {
+      std::memcpy(to, from, bytes);
+      from += source.Stride();
+      to += target.Stride();
+    }
+    return;
+  }
+  if (both32 && !rule.keyed) {
+    for (std::int64_t i = firstRow; i < endRow; ++i) {
+      const std::int64_t row = rowAt(i);
+      int left = spanLeft;
+      int right = spanRight;
+      if (ClipSpan(canvas, clipped, static_cast<int>(row), left, right)) {
+        std::memmove(target.ScanLine(static_cast<int>(row)) + 4 * left,
+                     source.ScanLine(static_cast<int>(sy + (row - ty))) + 4 * (sx + (left - tx)),
+                     static_cast<std::size_t>(right - left) * 4);
+      }
+    }
+    return;
+  }
+
   const PixelOps& sourceOps = OpsFor(source.Format());
   const PixelOps& targetOps = OpsFor(target.Format());
   RowConverter converter(source, target, rule.keepIndexes);
-  const bool both32 = Is32(source.Format()) && Is32(target.Format());
   const std::uint32_t keyPixel = PixelFromRGB(ColorToRGB(rule.key));
   std::vector<std::uint32_t> raw;
   std::vector<std::uint32_t> colors;
 
-  for (std::int64_t row = firstRow; row < endRow; ++row) {
+  for (std::int64_t i = firstRow; i < endRow; ++i) {
+    const std::int64_t row = rowAt(i);
     int left = spanLeft;
     int right = spanRight;
     const int targetY = static_cast<int>(row);
-    if (!canvas.ClipRow(targetY, left, right)) {
+    if (!ClipSpan(canvas, clipped, targetY, left, right)) {
       continue;
     }
     const int count = right - left;
     const int fromX = static_cast<int>(sx + (left - tx));
     const int fromY = static_cast<int>(sy + (row - ty));
-    if (both32 && rule.keyed) {
-      const std::uint32_t* from = Row32(source, fromY) + fromX;
-      std::uint32_t* to = Row32(target, targetY) + left;
-      for (int i = 0; i < count; ++i) {
-        if (from[i] != keyPixel) {
-          to[i] = from[i];
-        }
-      }
+    if (both32 && rule.keyed && &source != &target) {
+      CopyKeyed32(Row32(target, targetY) + left, Row32(source, fromY) + fromX, count, keyPixel);
     } else if (converter.Direct() && !rule.keyed) {
       targetOps.Copy(target.ScanLine(targetY), left, source.ScanLine(fromY), fromX, count);
     } else {
@@ -240,13 +299,14 @@ void StretchBlock(Canvas& canvas, const TRect& destRect, const Bitmap& source,
   // The last row written from a full set of columns, to repeat it when the next row shows
   // the same source row over the same span.
   int lastRow = -1, lastFrom = -1, lastLeft = 0, lastRight = 0;
+  const bool clipped = canvas.ClipRegion().has_value();
 
   for (int y = visibleTop; y < visibleBottom; ++y) {
     const std::int64_t j = y - std::int64_t{destRect.Top};
     const std::int64_t fromY = sourceRect.Top + (2 * j + 1) * sourceHeight / (2 * destHeight);
     int left = visibleLeft;
     int right = visibleRight;
-    if (fromY < 0 || fromY >= source.Height() || !canvas.ClipRow(y, left, right)) {
+    if (fromY < 0 || fromY >= source.Height() || !ClipSpan(canvas, clipped, y, left, right)) {
       continue;
     }
     const int* map = columns.data() + (left - visibleLeft);
@@ -269,9 +329,7 @@ void StretchBlock(Canvas& canvas, const TRect& destRect, const Bitmap& source,
           }
         }
       } else if (allColumnsInside) {
-        for (int i = 0; i < count; ++i) {
-          out[i] = in[map[i]];
-        }
+        Gather32(out, in, map, count);
         lastRow = y;
         lastFrom = static_cast<int>(fromY);
         lastLeft = left;

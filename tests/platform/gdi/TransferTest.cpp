@@ -172,10 +172,15 @@ TEST(TransferTest, BitBltClipsToTheSourceAndTheTargetClip) {
   EXPECT_TRUE(SamePicture(target, *expected, "bitblt_clipped"));
 }
 
-struct FormatCase {
-  TPixelFormat from;
-  TPixelFormat to;
-};
+TEST(TransferTest, BitBltWithinOneBitmapHandlesOverlap) {
+  for (const TPixelFormat format : {pfDevice, pf24bit}) {
+    SCOPED_TRACE(BitsPerPixel(format));
+    auto bitmap = PictureFromText({"RGB.", "KYK.", "....", "...."}, Legend, format);
+    BitBlt(*bitmap, 1, 1, 3, 2, *bitmap, 0, 0); // down and right, overlapping
+    auto expected = PictureFromText({"RGB.", "KRGB", ".KYK", "...."}, Legend);
+    EXPECT_TRUE(SamePicture(*bitmap, *expected, "bitblt_overlap"));
+  }
+}
 
 TEST(TransferTest, PixelFormatConversionsKeepRepresentableColours) {
   const TPixelFormat formats[] = {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit, pfDevice};
