@@ -53,7 +53,7 @@ Bitmap::Bitmap() = default;
 Bitmap::Bitmap(int width, int height, TPixelFormat format) {
   format_ = format;
   if (IsIndexed(format)) {
-    palette_ = DefaultPalette(BitsPerPixel(format));
+    colorTable_ = DefaultPalette(BitsPerPixel(format));
   }
   SetSize(width, height);
 }
@@ -84,7 +84,7 @@ void Bitmap::SetSize(int width, int height) {
   const detail::PixelOps& ops = detail::OpsFor(format_);
   std::uint32_t white = PixelFromRGB(clWhite);
   if (IsIndexed(format_)) {
-    white = static_cast<std::uint32_t>(NearestPaletteIndex(palette_, clWhite));
+    white = static_cast<std::uint32_t>(NearestPaletteIndex(colorTable_, clWhite));
   }
   auto* bytes = reinterpret_cast<std::uint8_t*>(pixels.data());
   const int keepWidth = std::min(width, width_);
@@ -106,51 +106,75 @@ void Bitmap::SetSize(int width, int height) {
   ImageChanged();
 }
 
-void Bitmap::SetPixelFormat(TPixelFormat format) {
-  if (format == format_) {
-    return;
-  }
-  const bool sameStorage = BitsPerPixel(format) == BitsPerPixel(format_);
-  Palette palette = palette_;
-  if (IsIndexed(format) && (palette.empty() || palette.size() > (1u << BitsPerPixel(format)))) {
-    palette = DefaultPalette(BitsPerPixel(format));
-  }
-  if (sameStorage || Empty()) {
-    format_ = format;
-    palette_ = std::move(palette);
-    stride_ = StrideFor(width_, format_);
-    ImageChanged();
-    return;
-  }
-  Bitmap converted;
-  converted.SetImage(width_, height_, format, AllocatePixels(width_, height_, format),
-                     std::move(palette));
-  detail::CopyBlock(converted.GetCanvas(), 0, 0, width_, height_, *this, 0, 0, {});
-  format_ = format;
-  stride_ = converted.stride_;
-  pixels_ = std::move(converted.pixels_);
-  palette_ = std::move(converted.palette_);
-  ImageChanged();
-}
+namespace {
 
-void Bitmap::SetPalette(Palette palette) {
+// A palette trimmed to what a format's colour table holds (up to 256 entries otherwise).
+Palette Trimmed(Palette palette, TPixelFormat format) {
   const std::size_t limit =
-      IsIndexed(format_) ? std::size_t{1} << BitsPerPixel(format_) : MaxPaletteEntries;
+      IsIndexed(format) ? std::size_t{1} << BitsPerPixel(format) : MaxPaletteEntries;
   if (palette.size() > limit) {
     palette.resize(limit);
   }
   for (TColor& entry : palette) {
     entry &= 0xFFFFFF;
   }
-  if (palette.empty() && IsIndexed(format_)) {
-    palette = DefaultPalette(BitsPerPixel(format_));
+  return palette;
+}
+
+} // namespace
+
+void Bitmap::SetPixelFormat(TPixelFormat format) {
+  if (format == format_) {
+    return;
   }
-  palette_ = std::move(palette);
+  Palette table;
+  if (IsIndexed(format)) {
+    const std::size_t limit = std::size_t{1} << BitsPerPixel(format);
+    if (!palette_.empty() && palette_.size() <= limit) {
+      table = palette_;
+    } else if (!colorTable_.empty() && colorTable_.size() <= limit) {
+      table = colorTable_;
+    } else {
+      table = DefaultPalette(BitsPerPixel(format));
+    }
+  }
+  if (BitsPerPixel(format) == BitsPerPixel(format_) || Empty()) {
+    // Same storage (pfDevice and pf32bit) or no pixels: nothing to convert.
+    format_ = format;
+    colorTable_ = std::move(table);
+    stride_ = StrideFor(width_, format_);
+    ImageChanged();
+    return;
+  }
+  Bitmap converted;
+  converted.SetImage(width_, height_, format, AllocatePixels(width_, height_, format),
+                     std::move(table));
+  detail::CopyBlock(converted.GetCanvas(), 0, 0, width_, height_, *this, 0, 0, {});
+  format_ = format;
+  stride_ = converted.stride_;
+  pixels_ = std::move(converted.pixels_);
+  colorTable_ = std::move(converted.colorTable_);
+  ImageChanged();
+}
+
+void Bitmap::SetPalette(Palette palette) {
+  if (palette.empty()) {
+    ClearPalette();
+    return;
+  }
+  palette_ = Trimmed(std::move(palette), pfDevice);
+  if (IsIndexed(format_)) {
+    colorTable_ = Trimmed(palette_, format_);
+  }
   paletteModified_ = true;
   ImageChanged();
 }
 
-void Bitmap::ClearPalette() { SetPalette({}); }
+void Bitmap::ClearPalette() {
+  palette_.clear();
+  paletteModified_ = true;
+  ImageChanged();
+}
 
 TColor Bitmap::TransparentColor() const {
   if (transparentMode_ == tmFixed) {
@@ -168,7 +192,7 @@ TColor Bitmap::ColorAt(int x, int y) const {
   }
   const std::uint32_t raw = detail::OpsFor(format_).Get(ScanLine(y), x);
   if (IsIndexed(format_)) {
-    return raw < palette_.size() ? palette_[raw] : clBlack;
+    return raw < colorTable_.size() ? colorTable_[raw] : clBlack;
   }
   return RGBFromPixel(raw);
 }
@@ -187,6 +211,7 @@ void Bitmap::Assign(Bitmap& source) {
   format_ = source.format_;
   stride_ = source.stride_;
   pixels_ = source.pixels_;
+  colorTable_ = source.colorTable_;
   palette_ = source.palette_;
   paletteModified_ = source.paletteModified_;
   transparent_ = source.transparent_;
@@ -203,20 +228,17 @@ void Bitmap::SetImage(int width, int height, TPixelFormat format, std::vector<st
       static_cast<std::size_t>(StrideFor(width, format)) * static_cast<std::size_t>(height)) {
     throw EInvalidGraphic("Bitmap image is not valid: pixel data does not match its size");
   }
-  if (IsIndexed(format) && palette.empty()) {
-    palette = DefaultPalette(BitsPerPixel(format));
-  }
-  const std::size_t limit =
-      IsIndexed(format) ? std::size_t{1} << BitsPerPixel(format) : MaxPaletteEntries;
-  if (palette.size() > limit) {
-    palette.resize(limit);
+  Palette table;
+  if (IsIndexed(format)) {
+    table = palette.empty() ? DefaultPalette(BitsPerPixel(format)) : Trimmed(palette, format);
   }
   width_ = width;
   height_ = height;
   format_ = format;
   stride_ = StrideFor(width, format);
   pixels_ = std::move(pixels);
-  palette_ = std::move(palette);
+  colorTable_ = std::move(table);
+  palette_ = Trimmed(std::move(palette), pfDevice);
   paletteModified_ = true;
   ImageChanged();
 }
@@ -228,8 +250,9 @@ void Bitmap::ReleaseImage() {
   pixels_.clear();
   pixels_.shrink_to_fit();
   palette_.clear();
+  colorTable_.clear();
   if (IsIndexed(format_)) {
-    palette_ = DefaultPalette(BitsPerPixel(format_));
+    colorTable_ = DefaultPalette(BitsPerPixel(format_));
   }
   ImageChanged();
 }

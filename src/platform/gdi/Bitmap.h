@@ -64,19 +64,26 @@ public:
   // bitmap may use to bring its image back first.
   TPixelFormat Format() const { return format_; }
   virtual TPixelFormat GetPixelFormat() { return format_; }
-  // Converts the pixels. Becoming indexed without a palette gives the bitmap
-  // DefaultPalette; colours map to the nearest palette entry. pfDevice and pf32bit share
+  // Converts the pixels. A bitmap that becomes indexed takes its logical palette as colour
+  // table, or its old colour table, when either fits the depth, else DefaultPalette; colours
+  // map to the nearest entry. The logical palette stays. pfDevice and pf32bit share
   // their pixels, so switching between them only relabels the bitmap.
   virtual void SetPixelFormat(TPixelFormat format);
 
+  // The logical palette, which a palette display realises; a bitmap of any format may have
+  // one. Loading an image gives it the image's colour table as its palette.
   bool HasPalette() const { return !palette_.empty(); }
   const Palette& GetPalette() const { return palette_; }
-  // Replaces the palette (at most 256 entries are kept, at most 2^depth for indexed formats)
-  // and sets the palette-modified flag.
-  // Indexed pixels keep their indexes, so they show the new colours.
+  // Replaces the logical palette (at most 256 entries are kept) and sets the palette-modified
+  // flag. An indexed bitmap takes it as its colour table too (its first 2^depth entries):
+  // pixels keep their indexes and show the new colours. An empty palette clears it.
   void SetPalette(Palette palette);
-  // Drops the palette. An indexed bitmap keeps a colour table: DefaultPalette.
+  // Drops the logical palette and sets the palette-modified flag; the colours of an indexed
+  // bitmap stay as they are.
   void ClearPalette();
+  // The colours of the pixel values of an indexed bitmap (never empty for one); empty for
+  // other formats.
+  const Palette& ColorTable() const { return colorTable_; }
   bool PaletteModified() const { return paletteModified_; }
   void SetPaletteModified(bool value) { paletteModified_ = value; }
 
@@ -117,8 +124,8 @@ public:
   void LoadFromPackedDib(std::span<const std::uint8_t> packedDib);
   std::vector<std::uint8_t> SaveToPackedDib() const;
 
-  // Gives back the image: the bitmap becomes empty and loses its palette; its pixel format
-  // and transparency settings stay.
+  // Gives back the image: the bitmap becomes empty and loses its palette and colour table;
+  // its pixel format and transparency settings stay.
   void ReleaseImage();
 
   // The colour (0x00BBGGRR) of pixel (x, y), whatever the canvas's clip region; CLR_INVALID
@@ -134,7 +141,8 @@ public:
   int Stride() const { return stride_; }
 
   // Replaces the whole image at once (used by the readers): the pixel rows must have the
-  // layout above for `format`, `width` and `height`.
+  // layout above for `format`, `width` and `height`. `palette` becomes the logical palette and,
+  // for indexed formats, the colour table (DefaultPalette when it is empty).
   void SetImage(int width, int height, TPixelFormat format, std::vector<std::uint32_t> pixels,
                 Palette palette);
 
@@ -154,7 +162,8 @@ private:
   TPixelFormat format_ = pfDevice;
   int stride_ = 0;                    // bytes per row, padded to 4
   std::vector<std::uint32_t> pixels_; // height_ rows of stride_ bytes, top row first
-  Palette palette_;                   // colour table of indexed formats; never empty for them
+  Palette colorTable_;                // colours of indexed pixel values; empty for other formats
+  Palette palette_;                   // the logical palette; may be empty
   bool paletteModified_ = false;
   bool transparent_ = false;
   TTransparentMode transparentMode_ = tmAuto;

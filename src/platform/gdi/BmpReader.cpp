@@ -78,6 +78,9 @@ struct Field {
   }
   std::uint32_t Scale(std::uint32_t pixel) const {
     const std::uint64_t value = (pixel & mask) >> shift;
+    if (maximum == 255) {
+      return static_cast<std::uint32_t>(value);
+    }
     return static_cast<std::uint32_t>((value * 255 + maximum / 2) / maximum);
   }
 };
@@ -251,19 +254,22 @@ std::int64_t StoredRowToY(const DibHeader& header, std::int64_t row) {
   return header.topDown ? row : header.height - 1 - row;
 }
 
-void DecodeUncompressed(const std::vector<std::uint8_t>& data, const DibHeader& header,
-                        DibImage& image) {
-  const std::int64_t rowBytes = (header.width * header.bitCount + 31) / 32 * 4;
+// Reads the rows straight into the picture; 16- and 32-bit rows go through one row buffer to
+// have their fields taken apart. The caller has checked that the bytes are there.
+void DecodeUncompressed(Stream& stream, const DibHeader& header, DibImage& image) {
+  const auto rowBytes = static_cast<std::size_t>((header.width * header.bitCount + 31) / 32 * 4);
   const bool fields = header.bitCount == 16 || header.bitCount == 32;
   const Field red(header.masks[0]), green(header.masks[1]), blue(header.masks[2]);
+  const detail::PixelOps& ops = detail::OpsFor(image.format);
+  std::vector<std::uint8_t> buffer(fields ? rowBytes : 0);
   for (std::int64_t row = 0; row < header.height; ++row) {
-    const std::uint8_t* from = data.data() + row * rowBytes;
     std::uint8_t* to = ImageRow(image, StoredRowToY(header, row));
     if (!fields) {
-      std::memcpy(to, from, static_cast<std::size_t>(rowBytes));
+      stream.ReadBuffer(to, rowBytes);
       continue;
     }
-    const detail::PixelOps& ops = detail::OpsFor(image.format);
+    stream.ReadBuffer(buffer.data(), rowBytes);
+    const std::uint8_t* from = buffer.data();
     for (int x = 0; x < image.width; ++x) {
       const std::uint32_t pixel = header.bitCount == 16 ? U16(from + 2 * x) : U32(from + 4 * x);
       ops.Set(to, x, (red.Scale(pixel) << 16) | (green.Scale(pixel) << 8) | blue.Scale(pixel));
@@ -396,9 +402,7 @@ DibImage ReadDib(Stream& stream, std::optional<std::int64_t> pixelStart) {
   if (rle) {
     DecodeRle(data, header, image);
   } else {
-    const std::int64_t rowBytes = (header.width * header.bitCount + 31) / 32 * 4;
-    data = Take(stream, rowBytes * header.height, "the pixel data");
-    DecodeUncompressed(data, header, image);
+    DecodeUncompressed(stream, header, image);
   }
   CheckIndexes(image);
   return image;

@@ -18,10 +18,15 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   Put16(out, value >> 16);
 }
 
+// Indexed bitmaps write their colour table; others their logical palette, if any.
+const Palette& WrittenTable(const Bitmap& bitmap) {
+  return IsIndexed(bitmap.Format()) ? bitmap.ColorTable() : bitmap.GetPalette();
+}
+
 // The information header, colour table and bottom-up rows.
 std::vector<std::uint8_t> PackedDib(const Bitmap& bitmap, std::size_t reserveBefore) {
   const int bits = BitsPerPixel(bitmap.Format());
-  const Palette& palette = bitmap.GetPalette();
+  const Palette& palette = WrittenTable(bitmap);
   const std::size_t imageBytes =
       static_cast<std::size_t>(bitmap.Stride()) * static_cast<std::size_t>(bitmap.Height());
   const bool fullTable = bits <= 8 && palette.size() == (std::size_t{1} << bits);
@@ -62,7 +67,7 @@ std::vector<std::uint8_t> WritePackedDib(const Bitmap& bitmap) { return PackedDi
 
 void WriteBmpFile(const Bitmap& bitmap, Stream& stream) {
   std::vector<std::uint8_t> image = PackedDib(bitmap, 14);
-  const auto colorTable = static_cast<std::uint32_t>(bitmap.GetPalette().size() * 4);
+  const auto colorTable = static_cast<std::uint32_t>(WrittenTable(bitmap).size() * 4);
   std::vector<std::uint8_t> header;
   header.push_back('B');
   header.push_back('M');

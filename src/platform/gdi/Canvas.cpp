@@ -40,7 +40,7 @@ void Canvas::SelectClipRegion(const Region* region) {
 std::uint32_t Canvas::RawColor(TColor color) const {
   const TColor rgb = ColorToRGB(color);
   if (IsIndexed(bitmap_.Format())) {
-    return static_cast<std::uint32_t>(NearestPaletteIndex(bitmap_.GetPalette(), rgb));
+    return static_cast<std::uint32_t>(NearestPaletteIndex(bitmap_.ColorTable(), rgb));
   }
   return PixelFromRGB(rgb);
 }

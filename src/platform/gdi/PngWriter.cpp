@@ -72,7 +72,7 @@ std::vector<png_byte> RgbRows(const Bitmap& bitmap) {
   std::vector<png_byte> rgb(width * 3 * static_cast<std::size_t>(bitmap.Height()));
   std::vector<std::uint32_t> raw(width);
   const detail::PixelOps& ops = detail::OpsFor(bitmap.Format());
-  const Palette& palette = bitmap.GetPalette();
+  const Palette& palette = bitmap.ColorTable();
   const bool indexed = IsIndexed(bitmap.Format());
   for (int y = 0; y < bitmap.Height(); ++y) {
     ops.Unpack(bitmap.ScanLine(y), 0, bitmap.Width(), raw.data());

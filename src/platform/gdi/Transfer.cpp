@@ -50,17 +50,17 @@ class RowConverter {
 public:
   RowConverter(const Bitmap& source, const Bitmap& target, bool keepIndexes)
       : sourceIndexed_(IsIndexed(source.Format())), targetIndexed_(IsIndexed(target.Format())),
-        nearest_(target.GetPalette()) {
+        nearest_(target.ColorTable()) {
     const TPixelFormat s = source.Format();
     const TPixelFormat t = target.Format();
     if (Is32(s) && Is32(t)) {
       direct_ = true;
     } else if (s == t) {
-      direct_ = !sourceIndexed_ || keepIndexes || source.GetPalette() == target.GetPalette();
+      direct_ = !sourceIndexed_ || keepIndexes || source.ColorTable() == target.ColorTable();
     }
     if (sourceIndexed_) {
       lookup_.fill(0);
-      const Palette& palette = source.GetPalette();
+      const Palette& palette = source.ColorTable();
       for (std::size_t i = 0; i < palette.size() && i < lookup_.size(); ++i) {
         lookup_[i] = PixelFromRGB(palette[i]);
       }

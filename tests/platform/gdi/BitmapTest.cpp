@@ -74,23 +74,36 @@ TEST(BitmapTest, ReleaseImageEmptiesButKeepsFormatAndTransparency) {
   EXPECT_TRUE(bitmap->Empty());
   EXPECT_EQ(bitmap->Format(), pf8bit);
   EXPECT_TRUE(bitmap->Transparent());
-  EXPECT_EQ(bitmap->GetPalette(), DefaultPalette(8));
+  EXPECT_FALSE(bitmap->HasPalette());
+  EXPECT_EQ(bitmap->ColorTable(), DefaultPalette(8));
 }
 
 TEST(BitmapTest, PalettesAndTheirModifiedFlag) {
   Bitmap bitmap(1, 1, pf24bit);
   EXPECT_FALSE(bitmap.HasPalette());
+  EXPECT_TRUE(bitmap.ColorTable().empty());
   bitmap.SetPaletteModified(false);
   bitmap.SetPalette({clRed, clBlack});
   EXPECT_TRUE(bitmap.HasPalette());
   EXPECT_TRUE(bitmap.PaletteModified());
   bitmap.ClearPalette();
   EXPECT_FALSE(bitmap.HasPalette());
-  Bitmap indexed(1, 1, pf4bit);
-  indexed.ClearPalette(); // an indexed bitmap keeps a colour table
-  EXPECT_EQ(indexed.GetPalette(), DefaultPalette(4));
-  indexed.SetPalette(Palette(40, clRed));
-  EXPECT_EQ(indexed.GetPalette().size(), 16u);
+  EXPECT_EQ(bitmap.ColorAt(0, 0), clWhite);
+}
+
+TEST(BitmapTest, IndexedBitmapsTakeThePaletteAsColourTableAndKeepItWhenItIsDropped) {
+  auto bitmap = PictureFromText({"RK."}, Legend, pf4bit);
+  EXPECT_EQ(bitmap->GetPalette(), (Palette{clWhite, clBlack, clRed}));
+  bitmap->SetPalette({clBlue, clLime, clRed}); // the pixels keep their indexes
+  EXPECT_EQ(bitmap->ColorAt(0, 0), clRed);
+  EXPECT_EQ(bitmap->ColorAt(1, 0), clLime);
+  EXPECT_EQ(bitmap->ColorAt(2, 0), clBlue);
+  bitmap->ClearPalette(); // the colours stay
+  EXPECT_FALSE(bitmap->HasPalette());
+  EXPECT_EQ(bitmap->ColorAt(1, 0), clLime);
+  bitmap->SetPalette(Palette(40, clRed));
+  EXPECT_EQ(bitmap->ColorTable().size(), 16u);
+  EXPECT_EQ(bitmap->GetPalette().size(), 40u);
 }
 
 TEST(BitmapTest, SystemColoursMapThroughTheClassicScheme) {

@@ -206,8 +206,12 @@ TEST(TransferTest, PixelFormatConversionsKeepRepresentableColours) {
 TEST(TransferTest, ConversionToIndexedMapsToTheNearestDefaultEntry) {
   auto bitmap = PictureFromText({"X"}, {{'X', RGB(250, 5, 5)}}, pf24bit);
   bitmap->SetPixelFormat(pf4bit);
-  EXPECT_EQ(bitmap->GetPalette(), DefaultPalette(4));
+  EXPECT_EQ(bitmap->ColorTable(), DefaultPalette(4));
+  EXPECT_FALSE(bitmap->HasPalette());
   EXPECT_EQ(bitmap->ColorAt(0, 0), clRed);
+  // Back to 8 bits the colour table still fits and stays.
+  bitmap->SetPixelFormat(pf8bit);
+  EXPECT_EQ(bitmap->ColorTable(), DefaultPalette(4));
 }
 
 } // namespace
