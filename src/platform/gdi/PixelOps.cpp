@@ -38,6 +38,14 @@ template <int Bits> struct Packed {
     }
   }
   static void Copy(std::uint8_t* dst, int dx, const std::uint8_t* src, int sx, int count) {
+    if (dst == src && dx > sx) {
+      // Within one row towards the right: copy from the end so that no pixel is overwritten
+      // before it is read.
+      for (int i = count - 1; i >= 0; --i) {
+        Set(dst, dx + i, Get(src, sx + i));
+      }
+      return;
+    }
     for (int i = 0; i < count; ++i) {
       Set(dst, dx + i, Get(src, sx + i));
     }

@@ -173,11 +173,12 @@ TEST(TransferTest, BitBltClipsToTheSourceAndTheTargetClip) {
 }
 
 TEST(TransferTest, BitBltWithinOneBitmapHandlesOverlap) {
-  for (const TPixelFormat format : {pfDevice, pf24bit}) {
+  for (const TPixelFormat format : {pfDevice, pf24bit, pf4bit}) {
     SCOPED_TRACE(BitsPerPixel(format));
     auto bitmap = PictureFromText({"RGB.", "KYK.", "....", "...."}, Legend, format);
     BitBlt(*bitmap, 1, 1, 3, 2, *bitmap, 0, 0); // down and right, overlapping
-    auto expected = PictureFromText({"RGB.", "KRGB", ".KYK", "...."}, Legend);
+    BitBlt(*bitmap, 1, 0, 3, 1, *bitmap, 0, 0); // right within one row
+    auto expected = PictureFromText({"RRGB", "KRGB", ".KYK", "...."}, Legend);
     EXPECT_TRUE(SamePicture(*bitmap, *expected, "bitblt_overlap"));
   }
 }
