@@ -141,8 +141,9 @@ public:
   int Stride() const { return stride_; }
 
   // Replaces the whole image at once (used by the readers): the pixel rows must have the
-  // layout above for `format`, `width` and `height`. `palette` becomes the logical palette and,
-  // for indexed formats, the colour table (DefaultPalette when it is empty).
+  // layout above for `format`, `width` and `height` (32-bit pixels with their fourth byte 0).
+  // `palette` becomes the logical palette and, for indexed formats, the colour table
+  // (DefaultPalette when it is empty).
   void SetImage(int width, int height, TPixelFormat format, std::vector<std::uint32_t> pixels,
                 Palette palette);
 
