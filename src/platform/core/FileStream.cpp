@@ -38,12 +38,15 @@ int OpenOrThrow(const std::filesystem::path& path, int flags, unsigned mode, con
 FileStream::FileStream(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
 
 FileStream FileStream::OpenRead(const std::filesystem::path& path) {
-  const int fd = OpenOrThrow(path, O_RDONLY, 0, "open");
+  // Opened without blocking, so that a FIFO with no writer cannot hold the open forever;
+  // reads block as usual afterwards (and a FIFO without a writer reads as empty).
+  const int fd = OpenOrThrow(path, O_RDONLY | O_NONBLOCK, 0, "open");
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
     ThrowOpenError("open", path, EISDIR);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return FileStream(fd, path);
 }
 

@@ -137,5 +137,14 @@ TEST(FileStream, OpenErrorsNameTheFile) {
   EXPECT_THROW(FileStream::OpenRead(test::ScratchDir()), EFOpenError) << "a directory";
 }
 
+TEST(FileStream, AFifoWithoutAWriterOpensAndReadsAsEmpty) {
+  const auto fifo = test::MakeScratchSubdir("fifo") / "saver.scr";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  FileStream stream = FileStream::OpenRead(fifo); // must not wait for a writer
+  std::uint8_t byte = 0;
+  EXPECT_EQ(stream.Read(&byte, 1), 0u);
+  EXPECT_EQ(stream.Size(), 0);
+}
+
 } // namespace
 } // namespace kinovaly
