@@ -69,8 +69,8 @@ StoreFile ReadStoreFile(const std::filesystem::path& path) {
   // Non-blocking, so that a FIFO put in the store's place cannot make the open wait forever.
   const Descriptor fd(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK));
   if (!fd.Valid()) {
-    if (errno == ENOENT) {
-      return {};
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return {}; // no store yet
     }
     return Untrusted("it cannot be read: " + SystemError(errno));
   }
