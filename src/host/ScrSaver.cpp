@@ -1,0 +1,10 @@
+#include "ScrSaver.h"
+
+namespace kinovaly {
+
+HostState& Host() {
+  static HostState state;
+  return state;
+}
+
+} // namespace kinovaly
