@@ -1,7 +1,9 @@
 // The saver file's checksum: BlockChecksum against memcpy of the same 65000-byte block (and
-// against the plain byte loop of its definition), and the whole check of a 200 MB file in the
-// page cache against reading that file in 65000-byte chunks without summing.
+// against the plain byte loop of its definition), and the whole SelfCheck of a 200 MB file in
+// the page cache against reading that file in 65000-byte chunks without summing.
 
+#include "host/ScrSaver.h"
+#include "host/SelfCheck.h"
 #include "platform/core/BinaryIO.h"
 #include "platform/core/FileStream.h"
 #include "scenefile/SaverChecksum.h"
@@ -113,18 +115,19 @@ void BM_ReadFileInChunks(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileInChunks)->Unit(benchmark::kMillisecond);
 
-void BM_CheckFile(benchmark::State& state) {
+void BM_SelfCheck(benchmark::State& state) {
   const auto& path = LargeSaverFile();
+  // A settings store of the bench's own, which has no "CRC Checked" for the file.
+  ::setenv("XDG_CONFIG_HOME", (path.parent_path() / "config").c_str(), 1);
+  Host().OwnPath = path.string();
   for (auto _ : state) {
-    FileStream file = FileStream::OpenRead(path);
-    const bool passed = ComputeSaverChecksum(file) == StoredSaverChecksum(file);
-    if (!passed) {
-      state.SkipWithError("the checksum does not match");
+    if (!SelfCheck()) {
+      state.SkipWithError("the self-check failed");
     }
   }
   state.SetBytesProcessed(state.iterations() * FileSize);
 }
-BENCHMARK(BM_CheckFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelfCheck)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kinovaly

@@ -22,15 +22,23 @@ constexpr std::array<std::uint16_t, WeightPeriod> Weights = [] {
 
 // Columns summed side by side: a strip of the period that the compiler keeps in vector
 // registers while it walks down the periods.
-constexpr std::size_t StripWidth = 64;
+constexpr std::size_t StripWidth = 128;
 
 } // namespace
+
+// On x86-64 the compiler builds the loop twice, for the baseline vector unit and for AVX2, and
+// the program picks the one the processor has when it loads.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KINOVALY_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KINOVALY_VECTOR_CLONES
+#endif
 
 // Every byte at the same offset of a 256-byte period has the same weight, so each column of
 // bytes is summed first and multiplied by its weight once. The column sums live in 16-bit
 // lanes, which wrap modulo 65536 exactly as the sum does, so the result is exact for any
 // length; each step of the inner loop is a plain add or xor that vectorises.
-std::uint32_t BlockChecksum(std::span<const std::uint8_t> block) {
+KINOVALY_VECTOR_CLONES std::uint32_t BlockChecksum(std::span<const std::uint8_t> block) {
   const std::uint8_t* bytes = block.data();
   const std::size_t wholePeriods = block.size() / WeightPeriod * WeightPeriod;
   std::uint16_t sum = 0;
