@@ -26,7 +26,9 @@ constexpr auto PollInterval = 5ms;
 struct PlayedToEnd {
   bool SawPlaying = false;
   bool SawStopped = false;
-  std::int64_t FramesWhenStopped = 0; // output written when the mode said stopped
+  // Output written just before and just after asking for the mode that said stopped.
+  std::int64_t FramesBeforeStopped = 0;
+  std::int64_t FramesAfterStopped = 0;
 };
 
 // Plays and polls the mode until it says stopped.
@@ -36,12 +38,14 @@ PlayedToEnd PlayToTheEnd(TMediaPlayer& player, const DiskAudio& audio,
   player.Play();
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
+    const std::int64_t before = audio.FramesWritten();
     const TMPModes mode = player.GetMode();
     if (mode == mpPlaying) {
       result.SawPlaying = true;
     } else {
       result.SawStopped = mode == mpStopped;
-      result.FramesWhenStopped = audio.FramesWritten();
+      result.FramesBeforeStopped = before;
+      result.FramesAfterStopped = audio.FramesWritten();
       break;
     }
     std::this_thread::sleep_for(PollInterval);
@@ -49,15 +53,20 @@ PlayedToEnd PlayToTheEnd(TMediaPlayer& player, const DiskAudio& audio,
   return result;
 }
 
-// The end of the last sound heard against the output written when the mode said stopped: the
-// mode must not say stopped while the sound is still to be heard (up to the mixing buffer and
-// the file's write buffer, about 50 ms), and must say it within 100 ms after the end.
-void ExpectStoppedAtTheEnd(const PlayedToEnd& played, const test::HeardSound& last) {
+// The end of the sound against the output written when the mode said stopped: the mode must
+// not say stopped while the sound is still to be heard (up to the mixing buffer and the file's
+// write buffer, about 50 ms), and must say it within 100 ms after the end. The sound ends with
+// its last loud sample, or with the silence that a codec of fixed blocks adds to the file.
+void ExpectStoppedAtTheEnd(const PlayedToEnd& played, const std::vector<test::HeardSound>& sounds,
+                           std::uint32_t lengthMs) {
   EXPECT_TRUE(played.SawPlaying);
   ASSERT_TRUE(played.SawStopped);
-  const double lateMs = FramesToMs(played.FramesWhenStopped - last.Last);
-  EXPECT_GE(lateMs, -50) << "stopped while the sound was still playing";
-  EXPECT_LE(lateMs, 100) << "stopped reported late";
+  ASSERT_FALSE(sounds.empty());
+  const std::int64_t end =
+      std::max(sounds.back().Last, sounds.front().First + test::MsToFrames(lengthMs));
+  EXPECT_GE(FramesToMs(played.FramesAfterStopped - end), -50)
+      << "stopped while the sound was still playing";
+  EXPECT_LE(FramesToMs(played.FramesBeforeStopped - end), 100) << "stopped reported late";
 }
 
 class MediaPlayerAudio : public ::testing::Test {
@@ -136,18 +145,19 @@ TEST_P(EveryKindOfSound, PlaysForItsLengthAndReportsStoppedAtItsEnd) {
   player.FileName = file.string();
   player.Open();
   ASSERT_FALSE(player.Failed) << "LastError " << player.LastError;
-  EXPECT_GE(player.GetLength(), kind.LengthMs - 1);
-  EXPECT_LE(player.GetLength(), kind.LengthMs + kind.PaddingMs + 1);
+  const std::uint32_t length = player.GetLength();
+  EXPECT_GE(length, kind.LengthMs - 1);
+  EXPECT_LE(length, kind.LengthMs + kind.PaddingMs + 1);
   EXPECT_EQ(player.GetPosition(), 0u);
 
   const PlayedToEnd played = PlayToTheEnd(player, audio);
-  EXPECT_EQ(player.GetPosition(), player.GetLength()) << "it stands at its end";
+  EXPECT_EQ(player.GetPosition(), length) << "it stands at its end";
   player.Close();
   EXPECT_FALSE(player.Failed) << "LastError " << player.LastError;
 
   const auto sounds = FindSounds(audio.Mono());
   ASSERT_EQ(sounds.size(), 1u) << test::Describe(sounds);
-  ExpectStoppedAtTheEnd(played, sounds.back());
+  ExpectStoppedAtTheEnd(played, sounds, length);
   const auto& heard = sounds.front();
   if (kind.Rms > 0) {
     EXPECT_NEAR(heard.LengthMs(), kind.LengthMs, 5) << test::Describe(sounds);
@@ -192,7 +202,7 @@ TEST_F(MediaPlayerAudio, StopCutsTheSoundAndPlayGoesOnFromThere) {
   EXPECT_GT(FramesToMs(sounds[1].First - sounds[0].Last), 200) << "silence while stopped";
   EXPECT_NEAR(sounds[0].LengthMs() + sounds[1].LengthMs(), 1500, 60)
       << "the second play went on where the first stopped: " << test::Describe(sounds);
-  ExpectStoppedAtTheEnd(played, sounds.back());
+  ExpectStoppedAtTheEnd(played, {sounds.back()}, 0);
 }
 
 TEST_F(MediaPlayerAudio, PlayAfterTheEndStartsAgainOnlyWithAutoRewind) {

@@ -144,9 +144,11 @@ std::vector<std::int16_t> DiskAudio::Mono() const {
 
 double FramesToMs(std::int64_t frames) { return frames * 1000.0 / AudioOutputRate; }
 
+std::int64_t MsToFrames(double ms) { return std::llround(ms * AudioOutputRate / 1000); }
+
 std::vector<HeardSound> FindSounds(const std::vector<std::int16_t>& mono, int threshold,
                                    int maxGapMs) {
-  const std::int64_t maxGap = std::int64_t{AudioOutputRate} * maxGapMs / 1000;
+  const std::int64_t maxGap = MsToFrames(maxGapMs);
   std::vector<HeardSound> sounds;
   for (std::int64_t i = 0; i < static_cast<std::int64_t>(mono.size()); ++i) {
     if (std::abs(mono[i]) <= threshold) {

@@ -49,6 +49,7 @@ private:
 };
 
 double FramesToMs(std::int64_t frames);
+std::int64_t MsToFrames(double ms);
 
 // A stretch of the output louder than a threshold, with no quiet gap longer than the one given.
 struct HeardSound {
