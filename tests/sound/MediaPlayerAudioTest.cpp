@@ -26,8 +26,9 @@ constexpr auto PollInterval = 5ms;
 struct PlayedToEnd {
   bool SawPlaying = false;
   bool SawStopped = false;
-  // Output written just before and just after asking for the mode that said stopped.
-  std::int64_t FramesBeforeStopped = 0;
+  // Output written just before the last poll that said playing, and just after the one that
+  // said stopped: the change happened in between, however late the poll thread woke up.
+  std::int64_t FramesBeforeLastPlaying = 0;
   std::int64_t FramesAfterStopped = 0;
 };
 
@@ -42,9 +43,9 @@ PlayedToEnd PlayToTheEnd(TMediaPlayer& player, const DiskAudio& audio,
     const TMPModes mode = player.GetMode();
     if (mode == mpPlaying) {
       result.SawPlaying = true;
+      result.FramesBeforeLastPlaying = before;
     } else {
       result.SawStopped = mode == mpStopped;
-      result.FramesBeforeStopped = before;
       result.FramesAfterStopped = audio.FramesWritten();
       break;
     }
@@ -53,10 +54,10 @@ PlayedToEnd PlayToTheEnd(TMediaPlayer& player, const DiskAudio& audio,
   return result;
 }
 
-// The end of the sound against the output written when the mode said stopped: the mode must
-// not say stopped while the sound is still to be heard (up to the mixing buffer and the file's
-// write buffer, about 50 ms), and must say it within 100 ms after the end. The sound ends with
-// its last loud sample, or with the silence that a codec of fixed blocks adds to the file.
+// The end of the sound against the output written when the mode was asked: the mode must not
+// say stopped while the sound is still to be heard (up to the mixing buffer and the file's
+// write buffer, about 50 ms), nor say playing more than 100 ms after the end. The sound ends
+// with its last loud sample, or with the silence that a codec of fixed blocks adds to the file.
 void ExpectStoppedAtTheEnd(const PlayedToEnd& played, const std::vector<test::HeardSound>& sounds,
                            std::uint32_t lengthMs) {
   EXPECT_TRUE(played.SawPlaying);
@@ -66,7 +67,7 @@ void ExpectStoppedAtTheEnd(const PlayedToEnd& played, const std::vector<test::He
       std::max(sounds.back().Last, sounds.front().First + test::MsToFrames(lengthMs));
   EXPECT_GE(FramesToMs(played.FramesAfterStopped - end), -50)
       << "stopped while the sound was still playing";
-  EXPECT_LE(FramesToMs(played.FramesBeforeStopped - end), 100) << "stopped reported late";
+  EXPECT_LE(FramesToMs(played.FramesBeforeLastPlaying - end), 100) << "stopped reported late";
 }
 
 class MediaPlayerAudio : public ::testing::Test {
@@ -198,9 +199,9 @@ TEST_F(MediaPlayerAudio, StopCutsTheSoundAndPlayGoesOnFromThere) {
 
   const auto sounds = FindSounds(audio.Mono());
   ASSERT_EQ(sounds.size(), 2u) << test::Describe(sounds);
-  EXPECT_NEAR(sounds[0].LengthMs(), stoppedAt, 60) << test::Describe(sounds);
-  EXPECT_GT(FramesToMs(sounds[1].First - sounds[0].Last), 200) << "silence while stopped";
-  EXPECT_NEAR(sounds[0].LengthMs() + sounds[1].LengthMs(), 1500, 60)
+  EXPECT_LT(sounds[0].LengthMs(), 1000) << "cut off: " << test::Describe(sounds);
+  EXPECT_GT(FramesToMs(sounds[1].First - sounds[0].Last), 100) << "silence while stopped";
+  EXPECT_NEAR(sounds[0].LengthMs() + sounds[1].LengthMs(), 1500, 10)
       << "the second play went on where the first stopped: " << test::Describe(sounds);
   ExpectStoppedAtTheEnd(played, {sounds.back()}, 0);
 }

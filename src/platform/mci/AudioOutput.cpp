@@ -21,7 +21,7 @@ constexpr const char* FreepatsConfig = "/etc/timidity/freepats.cfg";
 constexpr int MixBufferFrames = 1024;
 
 void ChooseMidiSynthesiser() {
-  SDL_SetHint("SDL_MIXER_DISABLE_FLUIDSYNTH", "1");
+  SDL_SetHintWithPriority("SDL_MIXER_DISABLE_FLUIDSYNTH", "1", SDL_HINT_OVERRIDE);
   // A configuration the user names in TIMIDITY_CFG wins.
   if (std::getenv("TIMIDITY_CFG") == nullptr && std::filesystem::exists(FreepatsConfig)) {
     Mix_SetTimidityCfg(FreepatsConfig);
