@@ -1,6 +1,7 @@
 #include "DibWriter.h"
 
 #include "AVIFile.h"
+#include "PixelRows.h"
 
 #include <cstring>
 
@@ -88,11 +89,10 @@ void DibWriter::WriteTrueColour(const AVFrame& frame) {
     std::memset(pixels + y * rowBytes + pictureRowBytes, 0, rowBytes - pictureRowBytes);
   }
   std::uint8_t* lastRow = pixels + (frame.height - 1) * rowBytes;
-  if (frame.format == AV_PIX_FMT_BGR24) {
+  if (const RowToBgr24 convert = RowConverterFor(frame.format); convert != nullptr) {
     for (int y = 0; y < frame.height; ++y) {
-      std::memcpy(lastRow - y * rowBytes,
-                  frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0],
-                  pictureRowBytes);
+      convert(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0],
+              lastRow - y * rowBytes, frame.width);
     }
     return;
   }

@@ -117,7 +117,7 @@ std::span<const std::uint8_t> FrameDecoder::GetFrame(std::int64_t n) {
       SeekTo(keyFrame);
     }
     DecodeUpTo(n);
-    if (!shown_) {
+    if (shownTimestamp_ == AV_NOPTS_VALUE) {
       throw EAVIError("frame " + std::to_string(n) + " has no picture");
     }
     if (bitmapTimestamp_ != shownTimestamp_) {
@@ -249,6 +249,11 @@ void FrameDecoder::Send(AVPacket* packet) {
       }
       std::memcpy(side, palette_->data(), AVPALETTE_SIZE);
     }
+  }
+  // A picture we hold keeps the decoder from drawing the next one over it, so it would copy
+  // the whole picture first; once the bitmap holds the picture, it is let go.
+  if (shown_ && bitmapTimestamp_ == shownTimestamp_) {
+    av_frame_unref(shown_.get());
   }
   lastSentTimestamp_ = Timestamp(*packet);
   packetWaiting_ = false;

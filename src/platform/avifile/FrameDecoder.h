@@ -66,12 +66,14 @@ private:
   PacketPtr packet_;           // the packet read last
   bool packetWaiting_ = false; // packet_ is read but not yet decoded
   std::int64_t lastSentTimestamp_ = AV_NOPTS_VALUE;
-  FramePtr shown_; // the latest picture at or before the frame asked for last
+  // The latest picture at or before the frame asked for last. Once the bitmap holds it, the
+  // frame is let go (and may be empty) while shownTimestamp_ still names it.
+  FramePtr shown_;
   std::int64_t shownTimestamp_ = AV_NOPTS_VALUE;
   FramePtr ahead_; // a decoded picture beyond the frame asked for last
   std::int64_t aheadTimestamp_ = AV_NOPTS_VALUE;
   FramePtr spare_;          // an empty frame to receive the next picture into
-  bool positioned_ = false; // demuxer and decoder continue from shown_
+  bool positioned_ = false; // demuxer and decoder continue from the picture shown
   bool draining_ = false;   // the end of the file was passed to the decoder
   bool atEnd_ = false;      // every picture of the stream has come out
 

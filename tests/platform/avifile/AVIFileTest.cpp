@@ -21,6 +21,8 @@ using test::RleClip;
 
 const FfmpegClip RawBgr{"raw-bgr24", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"}, {}, 30, 22};
 const FfmpegClip RawPal8{"raw-pal8", {"-c:v", "rawvideo", "-pix_fmt", "pal8"}, {}, 30, 22};
+const FfmpegClip RawBgra{"raw-bgra", {"-c:v", "rawvideo", "-pix_fmt", "bgra"}, {}, 30, 22};
+const FfmpegClip RawRgb555{"raw-rgb555", {"-c:v", "rawvideo", "-pix_fmt", "rgb555le"}, {}, 30, 22};
 const FfmpegClip VideoOne{"msvideo1-pcm_u8", {"-c:v", "msvideo1", "-keyint_min", "3"}, {"pcm_u8"}};
 const FfmpegClip Cinepak{"cinepak-pcm_s16le", {"-c:v", "cinepak", "-g", "3"}, {"pcm_s16le"}};
 const FfmpegClip Mjpeg{
@@ -146,6 +148,9 @@ std::function<Picture(int)> RlePictures(RleClip clip) {
 const FrameCase FrameCases[] = {
     {"RawBgr24", [] { return test::MakeClip(RawBgr); }, Pattern(30, 22), 24, 0},
     {"RawPal8", [] { return test::MakeClip(RawPal8); }, Pattern(30, 22), 8, 0},
+    {"RawBgra", [] { return test::MakeClip(RawBgra); }, Pattern(30, 22), 24, 0},
+    // 5 bits per channel, and the ffmpeg tool's conversion smears the quadrants' edges.
+    {"RawRgb555", [] { return test::MakeClip(RawRgb555); }, Pattern(30, 22), 24, 8},
     {"VideoOne", [] { return test::MakeClip(VideoOne); }, Pattern(32, 24), 24, 6},
     {"Cinepak", [] { return test::MakeClip(Cinepak); }, Pattern(32, 24), 24, 20},
     {"Mjpeg", [] { return test::MakeClip(Mjpeg); }, Pattern(32, 24), 24, 12},
