@@ -33,6 +33,9 @@ std::span<const std::uint8_t> DibWriter::Write(const AVFrame& frame) {
     throw EAVIError("the decoder delivered a picture without size");
   }
   if (frame.format == AV_PIX_FMT_PAL8) {
+    if (frame.data[1] == nullptr) {
+      throw EAVIError("the decoder delivered a palettised picture without palette");
+    }
     WritePaletted(frame);
   } else {
     WriteTrueColour(frame);
@@ -108,8 +111,10 @@ void DibWriter::WriteTrueColour(const AVFrame& frame) {
   }
   std::uint8_t* destination[4] = {lastRow, nullptr, nullptr, nullptr};
   const int destinationStride[4] = {-static_cast<int>(rowBytes), 0, 0, 0};
-  sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, destination,
-            destinationStride);
+  if (sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, destination,
+                destinationStride) < 0) {
+    throw EAVIError("cannot convert a picture to 24 bits per pixel");
+  }
 }
 
 } // namespace kinovaly::avi_detail

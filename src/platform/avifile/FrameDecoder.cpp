@@ -136,6 +136,12 @@ std::int64_t FrameDecoder::KeyFrameAtOrBefore(std::int64_t n) const {
   if (intraOnly_) {
     return n;
   }
+  // Pictures of a reordering codec are numbered by counting them (see PictureNumber), and after
+  // a key frame in the middle of an open group some of them never come out, so counting is
+  // only sure from the stream's start.
+  if (decoderDelays_) {
+    return firstFrame_;
+  }
   const auto after = std::upper_bound(keyFrames_.begin(), keyFrames_.end(), n);
   return after == keyFrames_.begin() ? firstFrame_ : *(after - 1);
 }
@@ -172,6 +178,8 @@ void FrameDecoder::SeekTo(std::int64_t keyFrame) {
   }
   attachPalette_ = palette_.has_value();
   lastSentTimestamp_ = keyFrame - 1;
+  firstSentTimestamp_ = AV_NOPTS_VALUE;
+  picturesOut_ = 0;
   positioned_ = true;
 }
 
@@ -192,7 +200,7 @@ void FrameDecoder::DecodeUpTo(std::int64_t n) {
     }
     const int received = avcodec_receive_frame(codec_.get(), spare_.get());
     if (received == 0) {
-      aheadTimestamp_ = Timestamp(*spare_);
+      aheadTimestamp_ = PictureNumber(*spare_);
       ahead_ = std::move(spare_);
       continue;
     }
@@ -256,6 +264,9 @@ void FrameDecoder::Send(AVPacket* packet) {
     av_frame_unref(shown_.get());
   }
   lastSentTimestamp_ = Timestamp(*packet);
+  if (firstSentTimestamp_ == AV_NOPTS_VALUE) {
+    firstSentTimestamp_ = lastSentTimestamp_;
+  }
   packetWaiting_ = false;
   const int sent = avcodec_send_packet(codec_.get(), packet);
   av_packet_unref(packet);
@@ -274,12 +285,20 @@ void FrameDecoder::ShowAhead() {
   shownTimestamp_ = aheadTimestamp_;
 }
 
-std::int64_t FrameDecoder::Timestamp(const AVFrame& frame) const {
-  if (frame.best_effort_timestamp != AV_NOPTS_VALUE) {
-    return frame.best_effort_timestamp;
+// A decoder without delay gives each picture the timestamp of its packet. A decoder that
+// reorders gives its pictures out in display order, while the demuxer's timestamps count packets
+// in decoding order (an AVI file has no other), so its pictures are counted instead, from the
+// first packet after the seek, which is a key frame.
+std::int64_t FrameDecoder::PictureNumber(const AVFrame& picture) {
+  const std::int64_t counted = firstSentTimestamp_ + picturesOut_++;
+  if (decoderDelays_) {
+    return counted;
   }
-  if (frame.pkt_dts != AV_NOPTS_VALUE) {
-    return frame.pkt_dts;
+  if (picture.best_effort_timestamp != AV_NOPTS_VALUE) {
+    return picture.best_effort_timestamp;
+  }
+  if (picture.pkt_dts != AV_NOPTS_VALUE) {
+    return picture.pkt_dts;
   }
   return lastSentTimestamp_;
 }

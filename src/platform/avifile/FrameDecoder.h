@@ -6,7 +6,7 @@
 // request seeks to the nearest key frame at or before it and decodes forward from there. The
 // key frames come from the file's index; a file without one has no trustworthy key frames (the
 // demuxer marks every packet as one), so there decoding starts over at the stream's first frame,
-// unless the codec only has key frames.
+// unless the codec only has key frames. So it does for codecs that reorder pictures.
 //
 // Frame numbers are the demuxer's timestamps, which count frames from the stream header's start.
 // Dropped frames have no packet; the frame before them stays on show.
@@ -46,7 +46,8 @@ private:
   void Send(AVPacket* packet);
   // Moves the picture ahead onto the show.
   void ShowAhead();
-  std::int64_t Timestamp(const AVFrame& frame) const;
+  // The number of the frame a picture shows; called once for each picture, in order.
+  std::int64_t PictureNumber(const AVFrame& picture);
   std::int64_t Timestamp(const AVPacket& packet) const;
 
   std::shared_ptr<Demuxer> demuxer_;
@@ -66,6 +67,8 @@ private:
   PacketPtr packet_;           // the packet read last
   bool packetWaiting_ = false; // packet_ is read but not yet decoded
   std::int64_t lastSentTimestamp_ = AV_NOPTS_VALUE;
+  std::int64_t firstSentTimestamp_ = AV_NOPTS_VALUE; // of the first packet after the seek
+  std::int64_t picturesOut_ = 0;                     // pictures decoded since the seek
   // The latest picture at or before the frame asked for last. Once the bitmap holds it, the
   // frame is let go (and may be empty) while shownTimestamp_ still names it.
   FramePtr shown_;

@@ -25,6 +25,9 @@ const FfmpegClip RawBgra{"raw-bgra", {"-c:v", "rawvideo", "-pix_fmt", "bgra"}, {
 const FfmpegClip RawRgb555{"raw-rgb555", {"-c:v", "rawvideo", "-pix_fmt", "rgb555le"}, {}, 30, 22};
 const FfmpegClip VideoOne{"msvideo1-pcm_u8", {"-c:v", "msvideo1", "-keyint_min", "3"}, {"pcm_u8"}};
 const FfmpegClip Cinepak{"cinepak-pcm_s16le", {"-c:v", "cinepak", "-g", "3"}, {"pcm_s16le"}};
+// A codec that reorders pictures: the file holds them in decoding order.
+const FfmpegClip Mpeg4BFrames{
+    "mpeg4-bframes", {"-c:v", "mpeg4", "-bf", "2", "-g", "6", "-q:v", "2"}, {}};
 const FfmpegClip Mjpeg{
     "mjpeg-adpcm", {"-c:v", "mjpeg", "-q:v", "2"}, {"adpcm_ima_wav", "adpcm_ms"}};
 
@@ -154,6 +157,7 @@ const FrameCase FrameCases[] = {
     {"VideoOne", [] { return test::MakeClip(VideoOne); }, Pattern(32, 24), 24, 6},
     {"Cinepak", [] { return test::MakeClip(Cinepak); }, Pattern(32, 24), 24, 20},
     {"Mjpeg", [] { return test::MakeClip(Mjpeg); }, Pattern(32, 24), 24, 12},
+    {"Mpeg4WithBFrames", [] { return test::MakeClip(Mpeg4BFrames); }, Pattern(32, 24), 24, 12},
     {"Rle8", [] { return WriteClip("rle", test::MovingSquareClip(10)); },
      RlePictures(test::MovingSquareClip(10)), 8, 0},
     {"Rle8WithoutIndex", [] { return WriteClip("rle-noindex", WithoutIndex()); },
