@@ -16,6 +16,9 @@ namespace kinovaly {
 namespace {
 
 constexpr std::size_t ReadAheadSize = 64 * 1024;
+// Reads at least this large go straight to the file: the buffer is for field-sized reads, and
+// copying big chunks through it would only cost a second copy.
+constexpr std::size_t DirectReadSize = 4 * 1024;
 
 [[noreturn]] void ThrowOpenError(const std::string& what, const std::filesystem::path& path,
                                  int error) {
@@ -120,7 +123,7 @@ std::size_t FileStream::Read(void* buffer, std::size_t count) {
   if (done == count) {
     return done;
   }
-  if (count - done >= ReadAheadSize) {
+  if (count - done >= DirectReadSize) {
     return done + ReadDirect(out + done, count - done);
   }
   // Refill the buffer at the position, then serve the rest from it.
