@@ -1,0 +1,60 @@
+#pragma once
+// The container that wraps a scene body: a compressed flag, the version signature, an
+// optional preview picture, two compression parameters (from version 5 on) and either the
+// body itself or the body in chunks (stored as they are up to version 7, LZH-coded above).
+
+#include "platform/core/MemoryStream.h"
+#include "platform/core/Stream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace kinovaly {
+
+// The short string that opens a preview block, followed by the int32 size of the picture.
+inline constexpr std::string_view PreviewTag = "Preview JPEG Image.";
+// The most bytes a chunk may store, and the most it may decode to.
+inline constexpr std::int32_t MaxChunkSize = 130000;
+// Chunks are LZH-coded above this version and stored as they are up to it.
+inline constexpr int LastRawChunkVersion = 7;
+// The compression parameters are in the container above this version.
+inline constexpr int LastVersionWithoutParameters = 4;
+// The largest body the chunks may add up to (what an int32 can count).
+inline constexpr std::int64_t MaxSceneBodySize = INT32_MAX;
+
+// A container that has been read: what it said and the body it holds.
+class SceneContainer {
+public:
+  SceneContainer(int versionIndex, bool compressed, bool hasPreview, Stream& input,
+                 std::unique_ptr<MemoryStream> decoded)
+      : versionIndex_(versionIndex), compressed_(compressed), hasPreview_(hasPreview),
+        input_(&input), decoded_(std::move(decoded)) {}
+
+  int VersionIndex() const { return versionIndex_; }
+  bool Compressed() const { return compressed_; }
+  bool HasPreview() const { return hasPreview_; }
+
+  // The scene body, at its first byte: the joined chunks in memory, or for an uncompressed
+  // container the input stream itself just behind the container's fields.
+  Stream& Body() { return decoded_ ? *decoded_ : *input_; }
+
+private:
+  int versionIndex_;
+  bool compressed_;
+  bool hasPreview_;
+  Stream* input_;
+  std::unique_ptr<MemoryStream> decoded_;
+};
+
+// Reads a container from the stream's position. Sets SceneVersionIndex to 0 and, once the
+// signature is known, to its version index; restoring it afterwards is the caller's task.
+// Raises an Exception for every fault: EReadError "Old version is detected." for an unknown
+// signature, EReadError for missing or impossible fields and chunks, ElzhException for a
+// chunk that does not decode within MaxChunkSize.
+//
+// Chunks are read and decoded one at a time into a body allocated once, so besides the body
+// only one chunk's stored and decoded bytes are held.
+SceneContainer ReadSceneContainer(Stream& input);
+
+} // namespace kinovaly
