@@ -1,7 +1,7 @@
 // The LZH decoder. The tree walk and the weight update are the format's own and run per
 // symbol; everything around them is arranged to cost little:
 // - the bits come from a 64-bit buffer refilled once per symbol (a code is at most 21 bits
-//   and a position code at most 14, so one refill almost always serves a whole symbol);
+//   and a position code at most 14, so one refill serves a whole symbol);
 // - a position code is decoded from one 14-bit peek;
 // - the output is the window: a match copies from the bytes already written, and only the
 //   matches of the first 4096 bytes can reach back into the spaces the window starts with.
@@ -48,12 +48,8 @@ public:
   }
 
   unsigned Count() const { return count_; }
-  unsigned TakeBit() {
-    const auto bit = static_cast<unsigned>(bits_ >> 63);
-    bits_ <<= 1;
-    --count_;
-    return bit;
-  }
+  // The buffer: its first Count() bits are the next bits of the stream.
+  std::uint64_t Window() const { return bits_; }
   // The next n bits (1 to Count()), without taking them.
   unsigned Peek(unsigned n) const { return static_cast<unsigned>(bits_ >> (64 - n)); }
   void Skip(unsigned n) {
@@ -68,25 +64,29 @@ private:
   unsigned count_ = 0;
 };
 
+static_assert(MaxCodeBits + MaxPositionCodeBits <= BitReader::MinBits,
+              "one refill serves a symbol and its position code");
+
 unsigned DecodeSymbol(LzhTree& tree, BitReader& bits) {
   bits.Refill();
+  // Walks down on a copy of the buffer, which holds more bits than the longest code.
+  std::uint64_t window = bits.Window();
+  unsigned used = 0;
   unsigned c = tree.Child(Root);
   while (c < NodeCount) {
-    if (bits.Count() == 0) {
-      bits.Refill();
-    }
-    c = tree.Child(c + bits.TakeBit());
+    c = tree.Child(c + static_cast<unsigned>(window >> 63));
+    window <<= 1;
+    ++used;
   }
+  bits.Skip(used);
   const unsigned symbol = c - NodeCount;
   tree.Update(symbol);
   return symbol;
 }
 
-// The distance back to the first byte of a match, 1 to RingSize.
+// The distance back to the first byte of a match, 1 to RingSize. The bits are still in the
+// buffer from the refill before the symbol.
 unsigned DecodeMatchDistance(BitReader& bits) {
-  if (bits.Count() < MaxPositionCodeBits) {
-    bits.Refill();
-  }
   const unsigned code = bits.Peek(MaxPositionCodeBits);
   const PositionPrefix prefix = PositionPrefixes[code >> (MaxPositionCodeBits - 8)];
   const unsigned length = 8 + prefix.ExtraBits;
@@ -95,25 +95,34 @@ unsigned DecodeMatchDistance(BitReader& bits) {
   return prefix.Upper * 64 + lower + 1;
 }
 
-// Copies `length` bytes from `distance` bytes back to output[written]. Byte by byte where
-// the source overlaps what the copy produces, so a distance of 1 repeats the last byte.
-// Before the start of the output the window holds spaces.
-void CopyMatch(std::uint8_t* output, std::size_t written, unsigned distance, unsigned length) {
+// Copies `length` bytes from `distance` bytes back to output[written]. Where the source
+// overlaps what the copy produces, each byte is taken after the one before it has been
+// written, so a distance of 1 repeats the last byte. Before the start of the output the
+// window holds spaces. `room` is the space left in the output from `written` on.
+void CopyMatch(std::uint8_t* output, std::size_t written, std::size_t room, unsigned distance,
+               unsigned length) {
   std::uint8_t* target = output + written;
-  if (distance <= written) {
-    const std::uint8_t* source = target - distance;
-    if (distance >= length) {
-      std::memcpy(target, source, length);
-    } else {
-      for (unsigned k = 0; k < length; ++k) {
-        target[k] = source[k];
-      }
+  if (distance > written) {
+    for (unsigned k = 0; k < length; ++k) {
+      const std::size_t at = written + k;
+      target[k] = at < distance ? std::uint8_t{' '} : output[at - distance];
     }
     return;
   }
-  for (unsigned k = 0; k < length; ++k) {
-    const std::size_t at = written + k;
-    target[k] = at < distance ? std::uint8_t{' '} : output[at - distance];
+  const std::uint8_t* source = target - distance;
+  if (distance >= 16 && room >= 64) {
+    // With the source at least 16 bytes back, each step of 16 bytes reads only bytes
+    // written before it. Up to 15 bytes past the match are written too; what follows
+    // overwrites them.
+    for (unsigned k = 0; k < length; k += 16) {
+      std::memcpy(target + k, source + k, 16);
+    }
+  } else if (distance >= length) {
+    std::memcpy(target, source, length);
+  } else {
+    for (unsigned k = 0; k < length; ++k) {
+      target[k] = source[k];
+    }
   }
 }
 
@@ -156,7 +165,7 @@ std::size_t LzhDecode(std::span<const std::uint8_t> input, std::span<std::uint8_
                           std::to_string(written) + " runs past the " + std::to_string(capacity) +
                           " bytes the chunk may have");
     }
-    CopyMatch(out, written, distance, length);
+    CopyMatch(out, written, capacity - written, distance, length);
     written += length;
   }
   return written;

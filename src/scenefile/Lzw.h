@@ -21,7 +21,8 @@ public:
 // is copied whole, so the result can exceed the decoded size by up to 59 bytes.
 //
 // Nothing is ever written past `output`: a decoded size larger than it, or a last match that
-// would run past its end, raises ElzhException.
+// would run past its end, raises ElzhException. The bytes of `output` behind the returned
+// count may have been changed.
 //
 // Each call has its own state, so calls may run at the same time on different threads.
 std::size_t LzhDecode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);

@@ -15,7 +15,7 @@ void LzhTree::SetUp() {
     child_[i] = static_cast<std::uint16_t>(j);
     parent_[j] = parent_[j + 1] = static_cast<std::uint16_t>(i);
   }
-  weight_[NodeCount] = 0xFFFF;
+  std::fill(weight_.begin() + NodeCount, weight_.end(), 0xFFFF);
   parent_[Root] = 0;
 }
 

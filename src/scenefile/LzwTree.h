@@ -11,14 +11,20 @@
 // no weight can overflow.
 //
 // The order also bounds the depth: with leaf weights of at least 1, a leaf at depth d needs
-// a root weight of at least the Fibonacci number F(d + 2), so a code is at most 21 bits long.
+// a root weight of at least the Fibonacci number F(d + 2), and the root never weighs more
+// than 0x8000 < F(24), so a code is at most 21 bits long.
 
 #include "LzwTables.h"
 
 #include <array>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kinovaly::lzh {
+
+inline constexpr unsigned MaxCodeBits = 21;
 
 class LzhTree {
 public:
@@ -46,10 +52,7 @@ public:
       const unsigned k = ++weight_[c];
       if (k > weight_[c + 1]) {
         // Move this node behind the last node that has its old weight.
-        unsigned l = c + 1;
-        while (k > weight_[l + 1]) {
-          ++l;
-        }
+        const unsigned l = FirstAtLeast(c + 2, k) - 1;
         weight_[c] = weight_[l];
         weight_[l] = static_cast<std::uint16_t>(k);
 
@@ -74,8 +77,32 @@ public:
 private:
   void Rebuild();
 
-  // weight_[NodeCount] is a sentinel above every real weight; it ends the search in Update.
-  std::array<std::uint16_t, NodeCount + 1> weight_;
+  // The first node from `from` on that weighs at least `weight`; a sentinel ends the search.
+  // Nodes of equal weight are often many, so eight are compared at a time where the
+  // processor can.
+  unsigned FirstAtLeast(unsigned from, unsigned weight) const {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(weight));
+    for (;; from += 8) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&weight_[from]));
+      const __m128i shortfall = _mm_subs_epu16(wanted, w); // 0 where w >= weight
+      const auto found =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(shortfall, _mm_setzero_si128())));
+      if (found != 0) {
+        return from + static_cast<unsigned>(__builtin_ctz(found)) / 2;
+      }
+    }
+#else
+    while (weight_[from] < weight) {
+      ++from;
+    }
+    return from;
+#endif
+  }
+
+  // From weight_[NodeCount] on, sentinels above every real weight end the searches in
+  // Update; there are enough of them for a search eight nodes wide.
+  std::array<std::uint16_t, NodeCount + 8> weight_;
   std::array<std::uint16_t, NodeCount> child_;
   // parent_[node] for nodes; parent_[NodeCount + symbol] is the node holding the symbol.
   std::array<std::uint16_t, NodeCount + SymbolCount> parent_;
