@@ -1,12 +1,12 @@
 #include "scenefile/SaverTrailer.h"
 
 #include "lzh_samples.h"
+#include "platform/core/BinaryIO.h"
 #include "platform/core/FileStream.h"
 #include "scenefile/SceneContainer.h"
 #include "scenefile/SceneVersion.h"
 #include "support/TestSupport.h"
-#include "tools/authoring/ContainerWriter.h"
-#include "tools/authoring/SaverTrailerWriter.h"
+#include "tools/authoring/SaverFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,7 @@ TEST(SaverTrailer, LeadsToTheSceneOfASaverFile) {
   const auto path = test::MakeScratchSubdir("trailer") / "saver.scr";
   {
     FileStream file = FileStream::CreateOrTruncate(path);
-    file.WriteBuffer(player.data(), player.size());
-    WriteSceneContainer(file, body);
-    WriteSaverTrailer(file, static_cast<std::int64_t>(player.size()), 0x12345678);
+    WriteSaverFile(file, player, body);
   }
 
   FileStream file = FileStream::OpenRead(path);
@@ -48,7 +46,8 @@ TEST(SaverTrailer, OffsetsFromTheStartToTheTrailerAreAccepted) {
     SCOPED_TRACE(offset);
     MemoryStream file(Bytes(12, 0xAB));
     file.SetPosition(12);
-    WriteSaverTrailer(file, offset, 0);
+    WriteInt32(file, offset);
+    WriteUInt32(file, 0);
     const SaverTrailer trailer = LocateScene(file);
     EXPECT_EQ(trailer.Position, 12);
     EXPECT_EQ(trailer.SceneOffset, offset);
