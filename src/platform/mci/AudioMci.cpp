@@ -96,6 +96,7 @@ void AudioMciDriver::Open(std::uint32_t flags, MciOpenParams* params) {
     kind = SoundKindOfFile(element);
   }
   const MciDeviceId id = FreeId();
+  // Loaded before it gets its entry, so a file that fails leaves no device behind.
   auto sound = std::make_unique<SoundDevice>(*output_, *kind, element);
   devices_[id].Sound = std::move(sound);
   open.DeviceId = id;

@@ -20,7 +20,13 @@ std::string CommandName(std::uint32_t command) {
 }
 
 std::string Quoted(const char* text) {
-  return text == nullptr ? "null" : "'" + std::string(text) + "'";
+  if (text == nullptr) {
+    return "null";
+  }
+  std::string quoted(1, '\'');
+  quoted += text;
+  quoted += '\'';
+  return quoted;
 }
 
 std::string Hex(std::uint32_t value) {
@@ -47,13 +53,13 @@ struct ParamsText {
   }
 };
 
-} // namespace
-
 std::string DescribeMciCommand(MciDeviceId device, std::uint32_t command, std::uint32_t flags,
                                const MciParams& params) {
   return CommandName(command) + " device=" + std::to_string(device) + " flags=" + Hex(flags) +
          std::visit(ParamsText{}, params);
 }
+
+} // namespace
 
 MciError RecordingMciDriver::SendCommand(MciDeviceId device, std::uint32_t command,
                                          std::uint32_t flags, MciParams params) {

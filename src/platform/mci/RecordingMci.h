@@ -41,8 +41,4 @@ private:
   MciDeviceId nextId_ = 1;
 };
 
-// The log line of a command.
-std::string DescribeMciCommand(MciDeviceId device, std::uint32_t command, std::uint32_t flags,
-                               const MciParams& params);
-
 } // namespace kinovaly

@@ -79,6 +79,21 @@ std::int64_t SeekStream(void* opaque, std::int64_t offset, int whence) {
   }
 }
 
+// Room for the decoded sound as the stream header announces it, so that the samples are not
+// copied again and again as they grow; 0 when the header does not say. A header's claim is
+// believed up to 16 times the size of the file (8-bit mono at 11025 Hz grows 16-fold into
+// 16-bit stereo at 44100 Hz), so a small file cannot make it reserve much.
+std::size_t ExpectedPcmBytes(const AVStream& audio, int rate, std::int64_t fileSize) {
+  if (audio.duration <= 0 || audio.time_base.num <= 0 || audio.time_base.den <= 0) {
+    return 0;
+  }
+  const double seconds = static_cast<double>(audio.duration) * av_q2d(audio.time_base);
+  const int channels = std::min(audio.codecpar->ch_layout.nb_channels, 2);
+  const double bytes = std::min((seconds + 0.1) * rate * std::max(channels, 1) * 2,
+                                16.0 * static_cast<double>(std::max<std::int64_t>(fileSize, 0)));
+  return static_cast<std::size_t>(std::min(bytes, static_cast<double>(UINT32_MAX)));
+}
+
 std::unique_ptr<AVIOContext, AvioFree> MakeIo(Stream& input) {
   auto* buffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));
   if (buffer == nullptr) {
@@ -233,9 +248,11 @@ std::vector<std::uint8_t> DecodeSoundTrack(Stream& input, const char* container,
     Fail(std::string("cannot open the ") + decoder->name + " decoder", result);
   }
 
-  std::vector<std::uint8_t> wave(WaveHeaderSize);
   // The sizes in the header are 32-bit.
-  PcmWriter writer(wave, rate, std::min<std::size_t>(maxPcmBytes, UINT32_MAX - WaveHeaderSize));
+  const std::size_t limit = std::min<std::size_t>(maxPcmBytes, UINT32_MAX - WaveHeaderSize);
+  std::vector<std::uint8_t> wave(WaveHeaderSize);
+  wave.reserve(WaveHeaderSize + std::min(ExpectedPcmBytes(*audio, rate, input.Size()), limit));
+  PcmWriter writer(wave, rate, limit);
   const auto receiveFrames = [&] {
     while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
       writer.Add(*frame);
