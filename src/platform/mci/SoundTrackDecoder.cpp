@@ -20,6 +20,9 @@ namespace kinovaly {
 namespace {
 
 constexpr int IoBufferSize = 64 * 1024;
+// Sample rates of real sound files; outside them, resampling would blow a tiny file up into
+// hundreds of megabytes (1 Hz to 44100 Hz) or do nothing but throw samples away.
+constexpr int MinSampleRate = 1000;
 constexpr int MaxSampleRate = 384000;
 
 struct AvioFree {
@@ -139,7 +142,7 @@ private:
     inFormat_ = frame.format;
     inRate_ = frame.sample_rate;
     inChannels_ = frame.ch_layout.nb_channels;
-    if (inRate_ <= 0 || inRate_ > MaxSampleRate) {
+    if (inRate_ < MinSampleRate || inRate_ > MaxSampleRate) {
       Fail("sample rate " + std::to_string(inRate_) + " Hz");
     }
     if (inChannels_ <= 0) {

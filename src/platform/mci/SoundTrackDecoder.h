@@ -19,7 +19,8 @@ inline constexpr std::size_t MaxDecodedSoundBytes = std::size_t{128} << 20;
 // Reads `input` as a file of FFmpeg's container format `container` ("avi", "wav") and decodes
 // its first audio stream, resampled to `rate`, in mono, or in stereo for two or more channels
 // (more are mixed down). Raises Exception when the bytes are not such a file, it has no audio
-// stream, nothing of it can be decoded, or the sound would take more than maxPcmBytes.
+// stream, its sample rate is not from 1000 to 384000 Hz, nothing of it can be decoded, or the
+// sound would take more than maxPcmBytes.
 // Packets that fail to decode are left out.
 std::vector<std::uint8_t> DecodeSoundTrack(Stream& input, const char* container, int rate,
                                            std::size_t maxPcmBytes = MaxDecodedSoundBytes);

@@ -93,6 +93,8 @@ TEST_F(AudioMci, OpenFailures) {
   std::filesystem::copy_file(Wave, other);
   const auto plain = Dir / "tone";
   std::filesystem::copy_file(Wave, plain);
+  const auto shouting = Dir / "SHOUT.WAV";
+  std::filesystem::copy_file(Wave, shouting);
 
   struct Case {
     const char* Name;
@@ -125,7 +127,7 @@ TEST_F(AudioMci, OpenFailures) {
       {"an AVI clip without sound", "AVIVideo", silentClip.string(), MCIERR_INVALID_FILE},
       {"a directory", "WaveAudio", Dir.string(), MCIERR_INVALID_FILE},
       {"device names ignore case", "wAVEaUDIO", Wave, 0},
-      {"extensions ignore case", nullptr, (Dir / "TONE.WAV").string(), MCIERR_FILE_NOT_FOUND},
+      {"extensions ignore case", nullptr, shouting.string(), 0},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.Name);
