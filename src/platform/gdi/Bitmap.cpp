@@ -68,6 +68,7 @@ Canvas& Bitmap::GetCanvas() {
 }
 
 void Bitmap::ImageChanged() {
+  modified_ = true;
   if (canvas_) {
     canvas_->ResetHandle();
   }
@@ -254,7 +255,9 @@ void Bitmap::ReleaseImage() {
   if (IsIndexed(format_)) {
     colorTable_ = DefaultPalette(BitsPerPixel(format_));
   }
+  const bool modified = modified_;
   ImageChanged();
+  modified_ = modified;
 }
 
 void Bitmap::LoadFromStream(Stream& stream) {

@@ -125,15 +125,25 @@ public:
   std::vector<std::uint8_t> SaveToPackedDib() const;
 
   // Gives back the image: the bitmap becomes empty and loses its palette and colour table;
-  // its pixel format and transparency settings stay.
+  // its pixel format, transparency settings and modified mark stay.
   void ReleaseImage();
+
+  // The modified mark, as the class library's pictures keep it: set by every change of the
+  // image (size, format, palette, loading, assigning) and by every write to its pixels, which
+  // all reach them through the non-const ScanLine; cleared only by the bitmap's owner.
+  bool Modified() const { return modified_; }
+  void SetModified(bool value) { modified_ = value; }
 
   // The colour (0x00BBGGRR) of pixel (x, y), whatever the canvas's clip region; CLR_INVALID
   // outside the bitmap.
   TColor ColorAt(int x, int y) const;
 
-  // Direct access to a row of pixels (0 <= y < Height) in the layout described above.
-  std::uint8_t* ScanLine(int y) { return Bytes() + static_cast<std::ptrdiff_t>(y) * stride_; }
+  // Direct access to a row of pixels (0 <= y < Height) in the layout described above. The
+  // writable row sets the modified mark.
+  std::uint8_t* ScanLine(int y) {
+    modified_ = true;
+    return Bytes() + static_cast<std::ptrdiff_t>(y) * stride_;
+  }
   const std::uint8_t* ScanLine(int y) const {
     return Bytes() + static_cast<std::ptrdiff_t>(y) * stride_;
   }
@@ -155,7 +165,7 @@ private:
   const std::uint8_t* Bytes() const {
     return reinterpret_cast<const std::uint8_t*>(pixels_.data());
   }
-  // The image changed: the canvas loses its clip region.
+  // The image changed: the canvas loses its clip region and the image is marked modified.
   void ImageChanged();
 
   int width_ = 0;
@@ -166,6 +176,7 @@ private:
   Palette colorTable_;                // colours of indexed pixel values; empty for other formats
   Palette palette_;                   // the logical palette; may be empty
   bool paletteModified_ = false;
+  bool modified_ = false;
   bool transparent_ = false;
   TTransparentMode transparentMode_ = tmAuto;
   TColor transparentColor_ = clDefault;

@@ -4,6 +4,7 @@
 #include "platform/gdi/PaletteMode.h"
 #include "support/TestPictures.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kinovaly {
@@ -76,6 +77,47 @@ TEST(BitmapTest, ReleaseImageEmptiesButKeepsFormatAndTransparency) {
   EXPECT_TRUE(bitmap->Transparent());
   EXPECT_FALSE(bitmap->HasPalette());
   EXPECT_EQ(bitmap->ColorTable(), DefaultPalette(8));
+}
+
+TEST(BitmapTest, EveryChangeOfTheImageSetsTheModifiedMark) {
+  struct Case {
+    const char* name;
+    std::function<void(Bitmap&)> change;
+  };
+  Bitmap other(1, 1, pf24bit);
+  const Case changes[] = {
+      {"size", [](Bitmap& b) { b.SetSize(3, 2); }},
+      {"pixel format", [](Bitmap& b) { b.SetPixelFormat(pf8bit); }},
+      {"palette", [](Bitmap& b) { b.SetPalette({clRed}); }},
+      {"assign", [&](Bitmap& b) { b.Assign(other); }},
+      {"pixel", [](Bitmap& b) { b.GetCanvas().SetPixel(0, 0, clRed); }},
+      {"fill",
+       [](Bitmap& b) {
+         b.GetCanvas().FillRect({0, 0, 1, 1});
+       }},
+      {"draw", [&](Bitmap& b) { b.GetCanvas().Draw(0, 0, other); }},
+      {"block transfer", [&](Bitmap& b) { BitBlt(b, 0, 0, 1, 1, other, 0, 0); }},
+  };
+  for (const Case& c : changes) {
+    SCOPED_TRACE(c.name);
+    Bitmap bitmap(2, 2, pf24bit);
+    bitmap.SetModified(false);
+    c.change(bitmap);
+    EXPECT_TRUE(bitmap.Modified());
+  }
+
+  Bitmap bitmap(2, 2, pf24bit);
+  bitmap.SetModified(false);
+  Bitmap copy(2, 2);
+  copy.GetCanvas().Draw(0, 0, bitmap); // reading the pixels is no change
+  EXPECT_EQ(copy.ColorAt(1, 1), bitmap.ColorAt(1, 1));
+  EXPECT_FALSE(bitmap.Modified());
+  bitmap.SetModified(true);
+  bitmap.ReleaseImage();
+  EXPECT_TRUE(bitmap.Modified()); // releasing keeps the mark as it was
+  bitmap.SetModified(false);
+  bitmap.ReleaseImage();
+  EXPECT_FALSE(bitmap.Modified());
 }
 
 TEST(BitmapTest, PalettesAndTheirModifiedFlag) {
