@@ -93,8 +93,8 @@ void TMinGDIBitmap::EnsureImage() {
   }
   savedImage_.SetPosition(0);
   Bitmap::LoadFromStream(savedImage_);
-  if (!IsIndexed(Format()) && HasPalette()) {
-    ClearPalette();
+  if (Format() != pf8bit && HasPalette()) {
+    ClearPalette(); // the colour table of 1- and 4-bit images stays
   }
   SetModified(false);
 }

@@ -42,8 +42,8 @@ public:
   // The stored transparency flag, without bringing the image back.
   virtual bool GetTransparentFlag();
 
-  // Brings a released image back from SavedImage. A true-colour image comes back without a
-  // palette; an indexed one keeps its colour table.
+  // Brings a released image back from SavedImage. Only an 8-bit image keeps its logical
+  // palette; every indexed image keeps its colours.
   void EnsureImage();
   // Writes a modified image to SavedImage, then gives the image back when resources are low.
   // Call after every use of a frame bitmap.

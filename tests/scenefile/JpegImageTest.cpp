@@ -69,6 +69,7 @@ TEST_F(JpegImageTest, DecodesAsLibjpegsBmpOutput) {
     EXPECT_EQ(picture.Width(), 37);
     EXPECT_EQ(picture.Height(), 23);
     EXPECT_EQ(picture.GetPalette(), c.format == pf8bit ? GreyTable() : Palette{});
+    EXPECT_EQ(picture.ColorTable(), picture.GetPalette());
     EXPECT_TRUE(test::SamePicture(picture, *test::DjpegPicture(path), c.name));
     EXPECT_EQ(jpeg.Data().Bytes(), bytes);
   }

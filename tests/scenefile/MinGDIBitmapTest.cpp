@@ -177,13 +177,13 @@ TEST(MinGDIBitmapTest, ClipboardFormatsAndAssignBringReleasedImagesBack) {
   EXPECT_TRUE(SamePicture(target, *picture, "min_gdi_assigned"));
 }
 
-TEST(MinGDIBitmapTest, ReloadingKeepsColourTablesAndDropsTrueColourPalettes) {
+TEST(MinGDIBitmapTest, ReloadingKeepsOnlyThePaletteOf8BitImages) {
   ResourceSituation situation(true, 18);
   struct Case {
     TPixelFormat format;
     bool keepsPalette;
   };
-  for (const Case c : {Case{pf4bit, true}, Case{pf8bit, true}, Case{pf24bit, false}}) {
+  for (const Case c : {Case{pf4bit, false}, Case{pf8bit, true}, Case{pf24bit, false}}) {
     SCOPED_TRACE(BitsPerPixel(c.format));
     auto picture = PictureFromText(Rows, Legend, c.format);
     if (!IsIndexed(c.format)) {
@@ -198,6 +198,7 @@ TEST(MinGDIBitmapTest, ReloadingKeepsColourTablesAndDropsTrueColourPalettes) {
     if (c.keepsPalette) {
       EXPECT_EQ(bitmap.GetPalette(), picture->GetPalette());
     }
+    EXPECT_EQ(bitmap.ColorTable(), picture->ColorTable());
     EXPECT_TRUE(SamePicture(bitmap, *picture, "min_gdi_palette"));
   }
 }
