@@ -22,6 +22,7 @@ struct ErrorManager {
   jpeg_error_mgr Base; // first, so libjpeg's pointer to it is a pointer to the whole
   std::jmp_buf Jump;
   char* Message;
+  char* FirstWarning;
 };
 
 // Everything libjpeg works on, owned by the caller of RunDecoder, so that no object local to
@@ -45,11 +46,16 @@ static_assert(sizeof(JpegDecodeJob::Message) >= JMSG_LENGTH_MAX);
   JumpOut(info);
 }
 
-// Only counts warnings; libjpeg's own version prints the first one to standard error.
+// Counts warnings and keeps the text of the first; libjpeg's own version prints it to
+// standard error.
 void CountWarning(j_common_ptr info, int messageLevel) {
-  if (messageLevel < 0) {
-    ++info->err->num_warnings;
+  if (messageLevel >= 0) {
+    return;
   }
+  if (info->err->num_warnings == 0) {
+    (*info->err->format_message)(info, reinterpret_cast<ErrorManager*>(info->err)->FirstWarning);
+  }
+  ++info->err->num_warnings;
 }
 
 void LimitScans(j_common_ptr info) {
@@ -101,6 +107,7 @@ JpegDecodeResult RunDecoder(Session& session, JpegDecodeJob& job) {
   session.Errors.Base.emit_message = CountWarning;
   session.Errors.Base.trace_level = 0;
   session.Errors.Message = job.Message;
+  session.Errors.FirstWarning = job.FirstWarning;
   if (setjmp(session.Errors.Jump) != 0) {
     job.Warnings = session.Errors.Base.num_warnings;
     jpeg_destroy_decompress(&info);

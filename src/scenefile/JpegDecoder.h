@@ -25,8 +25,9 @@ struct JpegDecodeJob {
   void* Context = nullptr;
 
   // Results.
-  int Warnings = 0;                     // warnings libjpeg counted
-  char Message[JpegMessageLength] = {}; // why decoding stopped, when it did
+  int Warnings = 0;                          // warnings libjpeg counted
+  char FirstWarning[JpegMessageLength] = {}; // the text of the first one
+  char Message[JpegMessageLength] = {};      // why decoding stopped, when it did
 };
 
 enum class JpegDecodeResult {

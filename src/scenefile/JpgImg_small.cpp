@@ -76,7 +76,7 @@ void TCustomJPEGImage::Decode() {
                           " pixels is too large");
   }
   if (job.Warnings > 0) {
-    throw EJPEGException("There are warnings");
+    throw EJPEGException("There are warnings", job.FirstWarning);
   }
   auto bitmap = std::make_unique<Bitmap>();
   bitmap->SetImage(rows.Width, rows.Height, rows.Gray ? pf8bit : pf24bit, std::move(rows.Pixels),

@@ -9,6 +9,7 @@
 #include "platform/gdi/Bitmap.h"
 
 #include <memory>
+#include <string>
 
 namespace kinovaly {
 
@@ -16,7 +17,13 @@ namespace kinovaly {
 // colour space other than RGB and grayscale.
 class EJPEGException : public Exception {
 public:
-  using Exception::Exception;
+  explicit EJPEGException(const std::string& message, std::string firstWarning = {})
+      : Exception(message), firstWarning_(std::move(firstWarning)) {}
+  // For "There are warnings": what libjpeg said first.
+  const std::string& FirstWarning() const { return firstWarning_; }
+
+private:
+  std::string firstWarning_;
 };
 
 class TCustomJPEGImage {

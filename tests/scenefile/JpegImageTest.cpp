@@ -13,13 +13,14 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Decodes the bytes; the message of the error, or empty when the picture was decoded.
+// Decodes the bytes; the message of the error (and libjpeg's first warning after a bar), or
+// empty when the picture was decoded.
 std::string Decode(TJPEGImage& jpeg, const Bytes& bytes) {
   MemoryStream stream(bytes);
   try {
     jpeg.LoadData(stream);
   } catch (const EJPEGException& e) {
-    return e.what();
+    return e.FirstWarning().empty() ? e.what() : e.what() + (" | " + e.FirstWarning());
   }
   return "";
 }
@@ -96,8 +97,9 @@ TEST_F(JpegImageTest, RejectsWarningsErrorsAndOtherColourSpacesSilently) {
   };
   const Case cases[] = {
       {"cut in half", Bytes(colour.begin(), colour.begin() + colour.size() / 2),
-       "There are warnings"},
-      {"end marker missing", Bytes(colour.begin(), colour.end() - 2), "There are warnings"},
+       "There are warnings | Premature end of JPEG file"},
+      {"end marker missing", Bytes(colour.begin(), colour.end() - 2),
+       "There are warnings | Premature end of JPEG file"},
       {"CMYK", test::ReadFileBytes(test::MakeJpeg("cmyk", {"-colorspace", "CMYK"})),
        "JPEG colour space CMYK is not supported: BMP output must be grayscale or RGB"},
       {"not a JPEG",
