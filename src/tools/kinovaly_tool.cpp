@@ -1,0 +1,52 @@
+// kinovaly-tool: the player's engine without a window, for people who keep, inspect, convert
+// and author saver files. Each command is a library of its own; this file only picks one.
+
+#include "tools/picture/PictureCommand.h"
+
+#include <algorithm>
+#include <iostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct Command {
+  std::string_view Name;
+  std::string_view Summary;
+  // Runs the command with the arguments after its name; returns the exit status.
+  int (*Run)(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+};
+
+constexpr Command Commands[] = {
+    {"picture", "decode a BMP, JPEG or GIF picture as the player does and write it as PNG",
+     kinovaly::RunPictureCommand},
+};
+
+void PrintUsage(std::ostream& out) {
+  out << "usage: kinovaly-tool COMMAND [ARGUMENTS]\n\ncommands:\n";
+  for (const Command& command : Commands) {
+    out << "  " << command.Name << std::string(10 - command.Name.size(), ' ') << command.Summary
+        << "\n";
+  }
+  out << "\n`kinovaly-tool COMMAND --help` describes a command.\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    PrintUsage(args.empty() ? std::cerr : std::cout);
+    return args.empty() ? 2 : 0;
+  }
+  for (const Command& command : Commands) {
+    if (command.Name == args[0]) {
+      return command.Run(std::span(args).subspan(1), std::cout, std::cerr);
+    }
+  }
+  std::cerr << "kinovaly-tool: unknown command " << args[0] << "\n";
+  PrintUsage(std::cerr);
+  return 2;
+}
