@@ -1,0 +1,59 @@
+// Writes a few valid inputs for each harness into <dir>/<harness>/.
+
+#include "lzh_samples.h"
+#include "platform/core/FileStream.h"
+#include "platform/core/MemoryStream.h"
+#include "tools/authoring/ContainerWriter.h"
+#include "tools/authoring/LzhEncoder.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kinovaly;
+
+void Save(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  FileStream file = FileStream::CreateOrTruncate(path);
+  file.WriteBuffer(bytes.data(), bytes.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> samples = {
+      {"text", samples::TextLike(600)},
+      {"image", samples::ImageLike(600)},
+      {"runs", samples::Runs(600)},
+      {"random", samples::Random(100)}};
+
+  std::filesystem::create_directories(root / "fuzz_lzh_decode");
+  for (const auto& [name, data] : samples) {
+    Save(root / "fuzz_lzh_decode" / name, LzhEncode(data));
+  }
+
+  std::filesystem::create_directories(root / "fuzz_scene_container");
+  for (const int version : {1, 5, 7, 8, 16}) {
+    for (const bool compressed : {true, false}) {
+      ContainerOptions options;
+      options.VersionIndex = version;
+      options.Compressed = compressed;
+      if (version == 16) {
+        options.Preview = samples::Random(20);
+      }
+      MemoryStream container;
+      WriteSceneContainer(container, samples::TextLike(300), options);
+      Save(root / "fuzz_scene_container" /
+               ("v" + std::to_string(version) + (compressed ? "-chunks" : "-plain")),
+           container.Bytes());
+    }
+  }
+  return 0;
+}
