@@ -1,6 +1,8 @@
 // Decoding speed of LZH chunks of 130000 bytes (the largest a container holds), in bytes of
-// output per second: the player's decoder against the classic step-by-step decoder, and at
-// the end the ratio of the two for each kind of data with its target.
+// output per second: the player's decoder against the classic step-by-step decoder, for
+// text-like, image-like and random data. The two decoders take turns chunk by chunk, each
+// timed on the thread's CPU clock, so that both meet the same load of a busy machine; the
+// ratio of their speeds is checked against its target at the end.
 
 #include "lzh_classic.h"
 #include "lzh_samples.h"
@@ -9,7 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,47 +36,48 @@ std::vector<Kind> Kinds() {
           {"random", samples::Random(ChunkSize), 1.0}};
 }
 
-void DecodeFast(benchmark::State& state, const std::vector<std::uint8_t>& chunk) {
-  std::vector<std::uint8_t> output(ChunkSize);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(LzhDecode(chunk, output));
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ChunkSize));
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void DecodeClassic(benchmark::State& state, const std::vector<std::uint8_t>& chunk) {
+void DecodeBoth(benchmark::State& state, const std::vector<std::uint8_t>& chunk) {
   std::vector<std::uint8_t> output(ChunkSize + 60);
+  double fast = 0;
+  double classic = 0;
   for (auto _ : state) {
+    const double start = CpuSeconds();
+    benchmark::DoNotOptimize(LzhDecode(chunk, std::span(output).first(ChunkSize)));
+    benchmark::ClobberMemory();
+    const double middle = CpuSeconds();
     benchmark::DoNotOptimize(classic::LzhDecode(chunk.data(), output.data(), chunk.size()));
     benchmark::ClobberMemory();
+    classic += CpuSeconds() - middle;
+    fast += middle - start;
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ChunkSize));
+  const double bytes = static_cast<double>(state.iterations()) * ChunkSize;
+  state.counters["LzhDecode_MB/s"] = bytes / fast / 1e6;
+  state.counters["Classic_MB/s"] = bytes / classic / 1e6;
+  state.counters["ratio"] = classic / fast;
 }
 
-// Shows the usual table and keeps the least CPU time of each benchmark over its repetitions
-// (the machine may be busy with other work) for the ratios.
+// Shows the usual table and keeps the ratio of each benchmark.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        const double time = run.GetAdjustedCPUTime();
-        const auto [entry, added] = times_.emplace(run.run_name.function_name, time);
-        if (!added && time < entry->second) {
-          entry->second = time;
-        }
+      const auto ratio = run.counters.find("ratio");
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred && ratio != run.counters.end()) {
+        ratios_[run.run_name.function_name] = ratio->second.value;
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  double Time(const std::string& name) const {
-    const auto found = times_.find(name);
-    return found == times_.end() ? 0 : found->second;
-  }
+  const std::map<std::string, double>& Ratios() const { return ratios_; }
 
 private:
-  std::map<std::string, double> times_;
+  std::map<std::string, double> ratios_;
 };
 
 } // namespace
@@ -93,9 +98,9 @@ int main(int argc, char** argv) {
     }
   }
   for (std::size_t i = 0; i < kinds.size(); ++i) {
-    const std::string name = kinds[i].Name;
-    benchmark::RegisterBenchmark(("LzhDecode/" + name).c_str(), DecodeFast, chunks[i]);
-    benchmark::RegisterBenchmark(("ClassicDecode/" + name).c_str(), DecodeClassic, chunks[i]);
+    benchmark::RegisterBenchmark((std::string("LzhDecode_vs_Classic/") + kinds[i].Name).c_str(),
+                                 DecodeBoth, chunks[i])
+        ->MinTime(2);
   }
 
   benchmark::Initialize(&argc, argv);
@@ -105,13 +110,11 @@ int main(int argc, char** argv) {
   std::printf("\nLzhDecode against the classic decoder (same run):\n");
   bool met = true;
   for (const Kind& kind : kinds) {
-    const std::string name = kind.Name;
-    const double fast = reporter.Time("LzhDecode/" + name);
-    const double classic = reporter.Time("ClassicDecode/" + name);
-    if (fast <= 0 || classic <= 0) {
+    const auto found = reporter.Ratios().find(std::string("LzhDecode_vs_Classic/") + kind.Name);
+    if (found == reporter.Ratios().end()) {
       continue;
     }
-    const double ratio = classic / fast;
+    const double ratio = found->second;
     met = met && ratio >= kind.Target;
     std::printf("  %-11s %.2fx  (target %.1fx)%s\n", kind.Name, ratio, kind.Target,
                 ratio >= kind.Target ? "" : "  BELOW TARGET");
