@@ -94,7 +94,6 @@ TEST(LzhDecode, DecodesEachKindOfStreamAsTheClassicDecoderDoes) {
 }
 
 TEST(LzhDecode, ChunksOfNoBytesDecodeToNothing) {
-  const Bytes bits = {0xA5, 0x5A, 0xFF, 0x00, 0x13};
   const struct {
     const char* Name;
     Bytes Chunk;

@@ -13,12 +13,12 @@ namespace kinovaly {
 
 namespace {
 
-std::int32_t CheckedCount(std::size_t size, const char* what) {
-  if (size > INT32_MAX) {
+// Raises std::invalid_argument for a size that readers would refuse.
+void CheckSize(std::size_t size, const char* what) {
+  if (size > static_cast<std::size_t>(MaxSceneBodySize)) {
     throw std::invalid_argument(std::string(what) + " of " + std::to_string(size) +
                                 " bytes is more than an int32 can count");
   }
-  return static_cast<std::int32_t>(size);
 }
 
 void WriteChunk(Stream& output, std::span<const std::uint8_t> stored) {
@@ -71,13 +71,16 @@ void WriteSceneContainer(Stream& output, std::span<const std::uint8_t> body,
                                 std::to_string(NewestSceneVersion) + ", not " +
                                 std::to_string(version));
   }
-  CheckedCount(body.size(), "A scene body");
+  CheckSize(body.size(), "A scene body");
+  if (options.Preview) {
+    CheckSize(options.Preview->size(), "A preview picture");
+  }
 
   WriteBool(output, options.Compressed);
   WriteShortString(output, SceneVersionSignatures[version - 1]);
   if (options.Preview) {
     WriteShortString(output, PreviewTag);
-    WriteInt32(output, CheckedCount(options.Preview->size(), "A preview picture"));
+    WriteInt32(output, static_cast<std::int32_t>(options.Preview->size()));
     output.WriteBuffer(options.Preview->data(), options.Preview->size());
   }
   if (version > LastVersionWithoutParameters) {
