@@ -22,7 +22,8 @@ struct ErrorManager {
   jpeg_error_mgr Base; // first, so libjpeg's pointer to it is a pointer to the whole
   std::jmp_buf Jump;
   char* Message;
-  char* FirstWarning;
+  char* Warning;
+  bool Warned;
 };
 
 // Everything libjpeg works on, owned by the caller of RunDecoder, so that no object local to
@@ -33,7 +34,8 @@ struct Session {
   jpeg_progress_mgr Progress;
 };
 
-static_assert(sizeof(JpegDecodeJob::Message) >= JMSG_LENGTH_MAX);
+static_assert(sizeof(JpegDecodeJob::Message) >= JMSG_LENGTH_MAX &&
+              sizeof(JpegDecodeJob::Warning) >= JMSG_LENGTH_MAX);
 
 [[noreturn]] void JumpOut(j_common_ptr info) {
   auto* errors = reinterpret_cast<ErrorManager*>(info->err);
@@ -46,16 +48,17 @@ static_assert(sizeof(JpegDecodeJob::Message) >= JMSG_LENGTH_MAX);
   JumpOut(info);
 }
 
-// Counts warnings and keeps the text of the first; libjpeg's own version prints it to
-// standard error.
-void CountWarning(j_common_ptr info, int messageLevel) {
+// Stops at the first warning (libjpeg's own version prints it to standard error and goes on);
+// trace messages are ignored.
+void StopAtWarning(j_common_ptr info, int messageLevel) {
   if (messageLevel >= 0) {
     return;
   }
-  if (info->err->num_warnings == 0) {
-    (*info->err->format_message)(info, reinterpret_cast<ErrorManager*>(info->err)->FirstWarning);
-  }
+  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
   ++info->err->num_warnings;
+  (*info->err->format_message)(info, errors->Warning);
+  errors->Warned = true;
+  JumpOut(info);
 }
 
 void LimitScans(j_common_ptr info) {
@@ -104,14 +107,14 @@ JpegDecodeResult RunDecoder(Session& session, JpegDecodeJob& job) {
   jpeg_decompress_struct& info = session.Info;
   info.err = jpeg_std_error(&session.Errors.Base);
   session.Errors.Base.error_exit = ErrorExit;
-  session.Errors.Base.emit_message = CountWarning;
+  session.Errors.Base.emit_message = StopAtWarning;
   session.Errors.Base.trace_level = 0;
   session.Errors.Message = job.Message;
-  session.Errors.FirstWarning = job.FirstWarning;
+  session.Errors.Warning = job.Warning;
+  session.Errors.Warned = false;
   if (setjmp(session.Errors.Jump) != 0) {
-    job.Warnings = session.Errors.Base.num_warnings;
     jpeg_destroy_decompress(&info);
-    return JpegDecodeResult::Failed;
+    return session.Errors.Warned ? JpegDecodeResult::Warned : JpegDecodeResult::Failed;
   }
   jpeg_create_decompress(&info);
   info.mem->max_memory_to_use = MaxLibraryMemory;
@@ -162,7 +165,6 @@ JpegDecodeResult RunDecoder(Session& session, JpegDecodeJob& job) {
     }
   }
   jpeg_finish_decompress(&info);
-  job.Warnings = session.Errors.Base.num_warnings;
   jpeg_destroy_decompress(&info);
   return JpegDecodeResult::Decoded;
 }

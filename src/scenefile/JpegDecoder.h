@@ -7,6 +7,9 @@
 // libjpeg reports errors by a long jump, which must not cross C++ frames that own
 // resources. So everything that touches libjpeg runs inside DecodeJpeg, whose state is plain
 // data; the caller turns the result into an exception.
+//
+// A picture that makes libjpeg warn is not shown, so decoding stops at the first warning: a
+// few bytes that promise a huge picture then cost no more than their header.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,13 +28,13 @@ struct JpegDecodeJob {
   void* Context = nullptr;
 
   // Results.
-  int Warnings = 0;                          // warnings libjpeg counted
-  char FirstWarning[JpegMessageLength] = {}; // the text of the first one
-  char Message[JpegMessageLength] = {};      // why decoding stopped, when it did
+  char Warning[JpegMessageLength] = {}; // the warning that stopped decoding
+  char Message[JpegMessageLength] = {}; // the error that stopped decoding
 };
 
 enum class JpegDecodeResult {
-  Decoded, // every row is filled (look at the warnings)
+  Decoded, // every row is filled, without a warning
+  Warned,  // libjpeg warned: see Warning
   Failed,  // libjpeg's error, an unsupported colour space or too many scans: see Message
   Refused, // BeginPicture refused the picture
 };

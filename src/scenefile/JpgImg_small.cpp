@@ -69,14 +69,12 @@ void TCustomJPEGImage::Decode() {
   job.Context = &rows;
   switch (detail::DecodeJpeg(job)) {
   case detail::JpegDecodeResult::Decoded: break;
+  case detail::JpegDecodeResult::Warned: throw EJPEGException("There are warnings", job.Warning);
   case detail::JpegDecodeResult::Failed: throw EJPEGException(job.Message);
   case detail::JpegDecodeResult::Refused:
     throw EOutOfResources("Out of system resources: a JPEG picture of " +
                           std::to_string(rows.Width) + " x " + std::to_string(rows.Height) +
                           " pixels is too large");
-  }
-  if (job.Warnings > 0) {
-    throw EJPEGException("There are warnings", job.FirstWarning);
   }
   auto bitmap = std::make_unique<Bitmap>();
   bitmap->SetImage(rows.Width, rows.Height, rows.Gray ? pf8bit : pf24bit, std::move(rows.Pixels),

@@ -19,7 +19,7 @@ class EJPEGException : public Exception {
 public:
   explicit EJPEGException(const std::string& message, std::string firstWarning = {})
       : Exception(message), firstWarning_(std::move(firstWarning)) {}
-  // For "There are warnings": what libjpeg said first.
+  // For "There are warnings": what libjpeg warned.
   const std::string& FirstWarning() const { return firstWarning_; }
 
 private:

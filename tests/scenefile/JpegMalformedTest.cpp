@@ -35,34 +35,54 @@ protected:
     }
     baseline_ = test::ReadFileBytes(test::MakeJpeg("baseline", {}));
     progressive_ = test::ReadFileBytes(test::MakeJpeg("progressive", {"-interlace", "JPEG"}));
+    gray_ = test::ReadFileBytes(test::MakeJpeg("gray", {"-colorspace", "Gray"}));
   }
   Bytes baseline_;
   Bytes progressive_;
+  Bytes gray_;
 };
 
-TEST_F(JpegMalformedTest, HugeDeclaredSizesAreRefusedBeforeAllocating) {
-  for (Bytes* file : {&baseline_, &progressive_}) {
-    Bytes bytes = *file;
-    // The frame header: FF Cx, length, precision, height, width.
-    std::size_t at = 2;
-    while (at + 9 < bytes.size() &&
-           !(bytes[at] == 0xFF && (bytes[at + 1] == 0xC0 || bytes[at + 1] == 0xC2))) {
-      ++at;
-    }
-    ASSERT_LT(at + 9, bytes.size());
-    for (const std::size_t field : {at + 5, at + 7}) {
-      bytes[field] = 65500 >> 8;
-      bytes[field + 1] = 65500 & 0xFF;
-    }
-    MemoryStream stream(bytes);
+// The file with the size in its frame header (FF Cx, length, precision, height, width)
+// replaced.
+Bytes WithSize(Bytes bytes, int width, int height) {
+  std::size_t at = 2;
+  while (at + 9 < bytes.size() &&
+         !(bytes[at] == 0xFF && (bytes[at + 1] == 0xC0 || bytes[at + 1] == 0xC2))) {
+    ++at;
+  }
+  EXPECT_LT(at + 9, bytes.size());
+  bytes[at + 5] = static_cast<std::uint8_t>(height >> 8);
+  bytes[at + 6] = static_cast<std::uint8_t>(height);
+  bytes[at + 7] = static_cast<std::uint8_t>(width >> 8);
+  bytes[at + 8] = static_cast<std::uint8_t>(width);
+  return bytes;
+}
+
+TEST_F(JpegMalformedTest, HugeDeclaredSizesAreRefusedOrStopAtTheFirstWarning) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string message;
+  };
+  const std::string tooLarge =
+      "Out of system resources: a JPEG picture of 65500 x 65500 pixels is too large";
+  const Case cases[] = {
+      {"65500 x 65500, baseline", WithSize(baseline_, 65500, 65500), tooLarge},
+      {"65500 x 65500, progressive", WithSize(progressive_, 65500, 65500), tooLarge},
+      // Within the limit: the few bytes run out at once, and the first warning ends decoding.
+      {"16000 x 16000 grey", WithSize(gray_, 16000, 16000), "There are warnings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryStream stream(c.bytes);
     TJPEGImage jpeg;
     try {
       jpeg.LoadData(stream);
-      FAIL() << "a 65500 x 65500 picture was decoded";
-    } catch (const EOutOfResources& e) {
-      EXPECT_STREQ(e.what(),
-                   "Out of system resources: a JPEG picture of 65500 x 65500 pixels is too large");
+      ADD_FAILURE() << "the picture was decoded";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.what(), c.message);
     }
+    EXPECT_EQ(jpeg.GetBitmap(), nullptr);
   }
 }
 
