@@ -1,6 +1,7 @@
 // Writes a few valid inputs for each harness into <dir>/<harness>/.
 
 #include "lzh_samples.h"
+#include "picture_seeds.h"
 #include "platform/core/FileStream.h"
 #include "platform/core/MemoryStream.h"
 #include "tools/authoring/ContainerWriter.h"
@@ -55,5 +56,6 @@ int main(int argc, char** argv) {
            container.Bytes());
     }
   }
+  WritePictureSeeds(root);
   return 0;
 }
