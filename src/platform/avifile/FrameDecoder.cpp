@@ -12,9 +12,10 @@ namespace kinovaly::avi_detail {
 
 namespace {
 
-// The largest picture a decoder may allocate. Clips of screen savers are far smaller; the limit
-// keeps a hostile header from making the decoder allocate gigabytes.
-constexpr std::int64_t MaxPixels = 8192 * 8192;
+// The largest picture a decoder may allocate (16.7 million pixels, twice a 4K screen). Clips of
+// screen savers are far smaller; the limit keeps a tiny hostile file from making the decoder and
+// the bitmap take gigabytes.
+constexpr std::int64_t MaxPixels = 4096 * 4096;
 
 std::uint32_t Le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
