@@ -1,5 +1,6 @@
 // Writes a few valid inputs for each harness into <dir>/<harness>/.
 
+#include "avi_seeds.h"
 #include "lzh_samples.h"
 #include "picture_seeds.h"
 #include "platform/core/FileStream.h"
@@ -57,5 +58,6 @@ int main(int argc, char** argv) {
     }
   }
   WritePictureSeeds(root);
+  WriteAviSeeds(root);
   return 0;
 }
