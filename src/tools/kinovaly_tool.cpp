@@ -1,6 +1,7 @@
 // kinovaly-tool: the player's engine without a window, for people who keep, inspect, convert
 // and author saver files. Each command is a library of its own; this file only picks one.
 
+#include "tools/pack/PackCommand.h"
 #include "tools/picture/PictureCommand.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@ struct Command {
 constexpr Command Commands[] = {
     {"picture", "decode a BMP, JPEG or GIF picture as the player does and write it as PNG",
      kinovaly::RunPictureCommand},
+    {"pack", "build a saver file from a JSON scene description and its media",
+     kinovaly::RunPackCommand},
 };
 
 void PrintUsage(std::ostream& out) {

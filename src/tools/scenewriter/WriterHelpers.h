@@ -4,6 +4,7 @@
 #include "platform/core/BinaryIO.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Stream.h"
+#include "scenefile/SceneVersion.h"
 
 #include <array>
 #include <cstdint>
@@ -40,9 +41,9 @@ template <std::size_t N> void WriteInt32s(Stream& out, const std::array<std::int
 }
 
 inline void CheckVersion(int versionIndex) {
-  if (versionIndex < 1 || versionIndex > 16) {
+  if (versionIndex < 1 || versionIndex > NewestSceneVersion) {
     throw std::invalid_argument("scene version " + std::to_string(versionIndex) +
-                                " is not one of 1 to 16");
+                                " is not one of 1 to " + std::to_string(NewestSceneVersion));
   }
 }
 
