@@ -192,7 +192,9 @@ Json ParseJson(std::string_view text) {
   };
   try {
     return Json::parse(text.begin(), text.end(), checkKeys);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {
+    // Syntax errors, and numbers too large for a double ("1e999"), which the parser raises as a
+    // range error.
     throw EDescriptionError(std::string("not valid JSON: ") + error.what());
   }
 }

@@ -409,6 +409,7 @@ TEST_F(SceneDescriptionTest, MistakesNameTheirPlace) {
       R"({"sprites": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
   const Case cases[] = {
       {"{", "not valid JSON"},
+      {R"({"scene": {"TimerInterval": 1e999}})", "not valid JSON"},
       {deeplyNested.c_str(), "sprites[0]: expected an object"},
       {"[]", "expected an object"},
       {R"({"a": 1, "a": 2})", "the key \"a\" is given twice"},
