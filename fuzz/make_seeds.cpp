@@ -57,6 +57,15 @@ int main(int argc, char** argv) {
            container.Bytes());
     }
   }
+  std::filesystem::create_directories(root / "fuzz_scene_description");
+  const std::string description = R"({"version_index": 14, "scene": {"TimerInterval": 40,
+    "AboutLines": ["a"], "Reserved": {"81": "00ff"}}, "playlist": [{"FileName": "a.wav",
+    "Items": [{"StartTick": 1, "StopTick": 9, "HasStop": true}]}], "sprites": [{"Periods":
+    [[1, 9]], "Frames": [{"HasMedia": true, "MediaKind": 2, "Width": 3, "Height": 4,
+    "Reserved": {"25": {"Texts": ["a", "b", "c"]}}}], "Moving": {"Steps": [{"Kind": 1,
+    "X1": 0.5, "Extra": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]}]}}]})";
+  Save(root / "fuzz_scene_description" / "scene.json",
+       std::vector<std::uint8_t>(description.begin(), description.end()));
   WritePictureSeeds(root);
   WriteAviSeeds(root);
   return 0;
