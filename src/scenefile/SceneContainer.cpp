@@ -17,9 +17,10 @@ namespace kinovaly {
 
 namespace {
 
-// Skips a preview block when the bytes at the position are its tag; otherwise leaves the
-// position where it was, and those bytes are the next fields.
-bool SkipPreview(Stream& input) {
+// Skips a preview block when the bytes at the position are its tag and returns the size of
+// its picture; otherwise leaves the position where it was, and those bytes are the next
+// fields.
+std::optional<std::int32_t> SkipPreview(Stream& input) {
   const std::int64_t start = input.Position();
   std::array<std::uint8_t, 1 + PreviewTag.size()> tag{};
   if (input.Read(tag.data(), tag.size()) == tag.size() && tag[0] == PreviewTag.size() &&
@@ -30,10 +31,10 @@ bool SkipPreview(Stream& input) {
                        std::to_string(input.Remaining()) + " are left");
     }
     input.Seek(length, SeekOrigin::Current);
-    return true;
+    return length;
   }
   input.SetPosition(start);
-  return false;
+  return std::nullopt;
 }
 
 std::string ChunkName(std::int32_t index, std::int32_t count) {
@@ -115,7 +116,7 @@ SceneContainer ReadSceneContainer(Stream& input) {
   const bool compressed = DemandByte(input) != 0;
   std::string signature;
   ReadShortString(input, signature);
-  const bool hasPreview = SkipPreview(input);
+  const std::optional<std::int32_t> previewSize = SkipPreview(input);
 
   SetSceneVersionIndex(0);
   const int version = FindSceneVersion(signature);
@@ -129,12 +130,12 @@ SceneContainer ReadSceneContainer(Stream& input) {
     DemandInt32(input); // lookahead size, likewise
   }
   if (!compressed) {
-    return SceneContainer(version, false, hasPreview, input, nullptr);
+    return SceneContainer(version, false, previewSize, input, nullptr);
   }
   auto body = std::make_unique<MemoryStream>();
   ReadChunks(input, version > LastRawChunkVersion, *body);
   body->SetPosition(0);
-  return SceneContainer(version, true, hasPreview, input, std::move(body));
+  return SceneContainer(version, true, previewSize, input, std::move(body));
 }
 
 } // namespace kinovaly

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace kinovaly {
@@ -26,14 +27,16 @@ inline constexpr std::int64_t MaxSceneBodySize = INT32_MAX;
 // A container that has been read: what it said and the body it holds.
 class SceneContainer {
 public:
-  SceneContainer(int versionIndex, bool compressed, bool hasPreview, Stream& input,
-                 std::unique_ptr<MemoryStream> decoded)
-      : versionIndex_(versionIndex), compressed_(compressed), hasPreview_(hasPreview),
+  SceneContainer(int versionIndex, bool compressed, std::optional<std::int32_t> previewSize,
+                 Stream& input, std::unique_ptr<MemoryStream> decoded)
+      : versionIndex_(versionIndex), compressed_(compressed), previewSize_(previewSize),
         input_(&input), decoded_(std::move(decoded)) {}
 
   int VersionIndex() const { return versionIndex_; }
   bool Compressed() const { return compressed_; }
-  bool HasPreview() const { return hasPreview_; }
+  bool HasPreview() const { return previewSize_.has_value(); }
+  // The size of the preview picture the container skipped; nothing without a preview block.
+  std::optional<std::int32_t> PreviewSize() const { return previewSize_; }
 
   // The scene body, at its first byte: the joined chunks in memory, or for an uncompressed
   // container the input stream itself just behind the container's fields.
@@ -42,7 +45,7 @@ public:
 private:
   int versionIndex_;
   bool compressed_;
-  bool hasPreview_;
+  std::optional<std::int32_t> previewSize_;
   Stream* input_;
   std::unique_ptr<MemoryStream> decoded_;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,16 +56,18 @@ TEST_F(SceneContainerTest, UncompressedBodyFollowsTheFields) {
     const char* Name;
     int Version;
     std::string AfterSignature; // the bytes between the signature and the body
-    bool Preview;
+    std::optional<std::int32_t> PreviewSize;
   } cases[] = {
-      {"version 4 has no parameters", 4, "", false},
-      {"version 5 has parameters", 5, std::string("\x00\x10\0\0\x3C\0\0\0", 8), false},
-      {"preview at version 1", 1, "\x13" + tag + std::string("\x03\0\0\0JPG", 7), true},
+      {"version 4 has no parameters", 4, "", {}},
+      {"version 5 has parameters", 5, std::string("\x00\x10\0\0\x3C\0\0\0", 8), {}},
+      {"preview at version 1", 1, "\x13" + tag + std::string("\x03\0\0\0JPG", 7), 3},
       {"preview then parameters", 16,
-       "\x13" + tag + std::string("\x02\0\0\0PP", 6) + std::string(8, '\x01'), true},
-      {"a tag of another length is not a preview", 16, "\x12" + tag, false},
-      {"a tag with another text is not a preview", 16,
-       "\x13" + tag.substr(0, 18) + "!" + std::string(8, '\x01'), false},
+       "\x13" + tag + std::string("\x02\0\0\0PP", 6) + std::string(8, '\x01'), 2},
+      {"a tag of another length is not a preview", 16, "\x12" + tag, {}},
+      {"a tag with another text is not a preview",
+       16,
+       "\x13" + tag.substr(0, 18) + "!" + std::string(8, '\x01'),
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -79,9 +82,9 @@ TEST_F(SceneContainerTest, UncompressedBodyFollowsTheFields) {
     EXPECT_EQ(container.VersionIndex(), c.Version);
     EXPECT_EQ(SceneVersionIndex(), c.Version);
     EXPECT_FALSE(container.Compressed());
-    EXPECT_EQ(container.HasPreview(), c.Preview);
+    EXPECT_EQ(container.PreviewSize(), c.PreviewSize);
     EXPECT_EQ(&container.Body(), &input);
-    if (c.Preview || c.Version <= 4) {
+    if (c.PreviewSize || c.Version <= 4) {
       EXPECT_EQ(input.Position(), headerEnd);
     } else {
       // Whatever is not a preview block is read as the parameters, and the body follows.
