@@ -1,0 +1,75 @@
+#include "Scene.h"
+
+#include "Frame.h"
+
+#include "platform/core/Random.h"
+#include "platform/win/ScreenMetrics.h"
+#include "scenefile/SceneContainer.h"
+#include "scenefile/SceneVersion.h"
+
+#include <exception>
+
+namespace kinovaly {
+
+namespace {
+
+constexpr int InitialBitmapSide = 100;
+
+} // namespace
+
+TKinovalyScene::TKinovalyScene()
+    : Background(std::make_unique<Bitmap>(InitialBitmapSide, InitialBitmapSide)),
+      BackBuffer(std::make_unique<Bitmap>(InitialBitmapSide, InitialBitmapSide)),
+      BackgroundPicture(std::make_unique<Bitmap>(InitialBitmapSide, InitialBitmapSide)),
+      MediaPlayer(std::make_unique<TMediaPlayer>()), ScreenWidth(GetSystemMetrics(SM_CXSCREEN)),
+      ScreenHeight(GetSystemMetrics(SM_CYSCREEN)) {
+  BackBuffer->SetPaletteModified(false);
+  Randomize();
+  SetSceneVersionIndex(NewestSceneVersion);
+}
+
+TKinovalyScene::~TKinovalyScene() {
+  try {
+    MediaPlayer->FileName.clear();
+    MediaPlayer->Close();
+  } catch (const std::exception&) {
+    // A player that cannot be closed is freed all the same.
+  }
+  MediaPlayer.reset();
+  for (auto& sprite : SpriteList) {
+    sprite.reset();
+  }
+  SpriteList.clear();
+  Background.reset();
+  Playlist.clear();
+  BackBuffer.reset();
+  BackgroundPicture.reset();
+}
+
+void TKinovalyScene::LoadContainer(Stream& stream) {
+  LoadFailed = false;
+  LoadFailureReason.clear();
+  Source = {};
+  try {
+    SceneContainer container = ReadSceneContainer(stream);
+    Source.VersionIndex = container.VersionIndex();
+    Source.Compressed = container.Compressed();
+    Source.PreviewSize = container.PreviewSize();
+    ReadFromStream(container.Body());
+    PrepareAfterLoad();
+  } catch (const std::exception& e) {
+    LoadFailureReason = e.what();
+    MessageBox(TargetWindow, "Cannot read data from file.", "Error", MB_OK | MB_ICONERROR);
+    LoadFailed = true;
+  }
+  SetSceneVersionIndex(NewestSceneVersion);
+}
+
+void TKinovalyScene::PrepareAfterLoad() {
+  for (const auto& sprite : SpriteList) {
+    sprite->Moving->PrepareSteps(sprite.get());
+  }
+  BackgroundShown = false;
+}
+
+} // namespace kinovaly

@@ -1,0 +1,142 @@
+#pragma once
+// TKinovalyScene: the scene in memory. It owns the sprites, the background bitmaps and
+// picture, the playlist and the media player; the host creates one per flow, has it loaded
+// from the saver file, rewinds it and ticks it.
+//
+// Scene record (the body of the container), in file order; gates are version indexes:
+//   up to 2: sprite count and sprites
+//   TimerInterval, background picture length P and P bytes of a bitmap file image,
+//   CycleLength, BackgroundMode, BackgroundPictureName, FillColor1, FillColor2,
+//   PictureLayout, playlist count and entries, a skipped short string
+//   from 2: the texts of the settings and about boxes among skipped fields
+//   from 4: AboutOnExit; from 5, 6, 10 and 3: skipped fields
+//   from 11: RepeatMode, CloseAtEnd
+//   from 14: FillKind, BaseColor, FillAngle, the bevel, border and corner fields
+//   only 14: a skip length and that many bytes
+//   from 3, when LoadSprites is set: sprite count and sprites
+// A field its version lacks keeps the default below.
+
+#include "Sprite.h"
+
+#include "platform/core/Stream.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Color.h"
+#include "platform/win/MessageBox.h"
+#include "sound/MyMPlayer.h"
+#include "sound/Playlist.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kinovaly {
+
+// What the container of a loaded scene said, kept for inspection.
+struct TSceneSource {
+  int VersionIndex = 0; // 0 until a signature was recognised
+  bool Compressed = false;
+  std::optional<std::int32_t> PreviewSize; // the preview picture's size, with a preview block
+};
+
+class TKinovalyScene {
+public:
+  // A scene with the defaults below: 100 × 100 background bitmaps and picture, a media
+  // player, no sprites, no sounds. Seeds the random generator and sets SceneVersionIndex to
+  // the newest version.
+  TKinovalyScene();
+  // Closes and frees the media player first, then the sprites in order, then the rest.
+  virtual ~TKinovalyScene();
+  TKinovalyScene(const TKinovalyScene&) = delete;
+  TKinovalyScene& operator=(const TKinovalyScene&) = delete;
+
+  // Reads the scene record at the stream's position, while SceneVersionIndex holds its
+  // version. Raises for what cannot be read; the scene then holds what was read before.
+  virtual void ReadFromStream(Stream& stream);
+
+  // Reads the container at the stream's position, the scene body inside it, and prepares
+  // the scene. Never raises: on any failure it shows "Cannot read data from file." (captioned
+  // "Error", with the error icon, owned by TargetWindow), sets LoadFailed and keeps the reason
+  // in LoadFailureReason. SceneVersionIndex is the newest version afterwards in every case.
+  virtual void LoadContainer(Stream& stream);
+
+  // Run after the body is read: prepares every sprite's path again, now that the path-wide
+  // flags are known.
+  void PrepareAfterLoad();
+
+  std::vector<std::unique_ptr<TSprite>> SpriteList; // in file order: update and paint order
+  std::unique_ptr<Bitmap> Background;               // the prepared background
+  std::unique_ptr<Bitmap> BackBuffer;               // where update rectangles are composed
+  std::unique_ptr<Bitmap> BackgroundPicture;        // the scene's background picture
+  std::vector<std::unique_ptr<TAudioFile>> Playlist;
+  std::unique_ptr<TMediaPlayer> MediaPlayer; // the one player of all scene sound
+  std::int32_t NextAudioIndex = 0;           // the playlist entry polled next
+  std::int32_t TimerInterval = 50;           // milliseconds per tick
+  bool SoundOn = true;
+  std::int32_t ScreenWidth; // the scene's picture size: the primary screen's by default
+  std::int32_t ScreenHeight;
+  WindowHandle TargetWindow = 0;  // the window that receives the picture
+  Bitmap* TargetBitmap = nullptr; // when set, receives the picture instead; not owned
+  bool BackgroundShown = false;   // the target already shows the whole background
+  std::int32_t CurrentTick = 1;   // 1 to CycleLength
+  std::int32_t CycleLength = 1000;
+  std::int32_t CycleCount = 0;  // completed cycles
+  std::int32_t RepeatMode = -1; // negative: cycles repeat endlessly; else one cycle
+  std::int32_t RunsLeft = 1;
+  bool CloseAtEnd = false;
+  std::int32_t BackgroundMode = 0;   // 1 copy of the desktop, 2 painted panel and picture
+  std::string BackgroundPictureName; // empty: the picture is not drawn
+  std::int32_t PictureLayout = 0;    // 1 centred, 2 tiled, 3 stretched
+  std::int32_t FillKind = 0;         // 0 linear gradient, 1 alternating lines
+  TColor FillColor1 = 0;
+  TColor FillColor2 = 0;
+  TColor BaseColor = 0xFFFFFF;
+  std::int32_t FillAngle = 90;
+  std::int32_t BevelStyle = 0;
+  std::int32_t BevelWidth = 0;
+  TColor BevelColor1 = 0xC0C0C0;
+  TColor BevelColor2 = 0x808080;
+  std::int32_t BorderWidth = 0;
+  TColor BorderColor = 0;
+  std::int32_t CornerSize = 0;
+  bool LoadSprites = true; // the sprites of the record are read only when set
+  bool LoadFailed = false;
+  bool InTick = false;
+
+  // The texts and options of the settings box and the about box.
+  std::string SettingsCaption;
+  std::string SpeedLabel;
+  std::vector<std::string> SettingsLines;
+  std::string SupportLabel;
+  std::string SupportLink;
+  std::vector<std::string> SettingsNotes;
+  bool ShowGoButton = false;
+  bool ShowAboutButton = false;
+  std::string SettingsFontName;
+  std::int32_t SettingsFontSize = 0; // points
+  std::string AboutCaption;
+  std::vector<std::string> AboutLines;
+  std::string AboutLabel;
+  std::string AboutLink;
+  std::vector<std::string> AboutNotes;
+  bool AboutShowGoButton = false;
+  std::string AboutFontName;
+  std::int32_t AboutFontSize = 0; // points
+  bool AboutOnExit = false;       // the about box shows when the saver closes
+
+  // Kept for inspection and tool output: what the container said, the stored size of the
+  // background picture (P), and why the last load failed.
+  TSceneSource Source;
+  std::int32_t BackgroundPictureSize = 0;
+  std::string LoadFailureReason;
+
+private:
+  void ReadBackgroundPicture(Stream& stream);
+  void ReadPlaylist(Stream& stream);
+  void ReadDialogTexts(Stream& stream, int version);
+  void ReadSkippedAndPanelFields(Stream& stream, int version);
+  void ReadSprites(Stream& stream, bool whileResourcesLast);
+};
+
+} // namespace kinovaly

@@ -1,0 +1,113 @@
+// How much memory loading a saver file takes at its peak. The file is read through a file
+// stream, so the compressed data is only ever held one chunk at a time; the body is held
+// once, and pictures are decoded from it in place, so that a large picture costs its bytes in
+// the body and its decoded image, and nothing more.
+//
+// This program counts every allocation made through operator new, so it runs on its own.
+
+#include "SceneFixtures.h"
+
+#include "platform/core/FileStream.h"
+#include "scenefile/SaverTrailer.h"
+#include "support/TestSupport.h"
+#include "tools/authoring/SaverFileWriter.h"
+#include "tools/scenewriter/RecordWriters.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+
+namespace {
+
+std::atomic<std::size_t> currentBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+
+// Each block carries its size in front of it.
+constexpr std::size_t Header = alignof(std::max_align_t);
+
+void* Allocate(std::size_t size) {
+  void* block = std::malloc(size + Header);
+  if (block == nullptr) {
+    throw std::bad_alloc();
+  }
+  *static_cast<std::size_t*>(block) = size;
+  const std::size_t now = currentBytes += size;
+  std::size_t peak = peakBytes.load();
+  while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+  }
+  return static_cast<char*>(block) + Header;
+}
+
+void Free(void* pointer) {
+  if (pointer == nullptr) {
+    return;
+  }
+  void* block = static_cast<char*>(pointer) - Header;
+  currentBytes -= *static_cast<std::size_t*>(block);
+  std::free(block);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* pointer) noexcept { Free(pointer); }
+void operator delete[](void* pointer) noexcept { Free(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { Free(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { Free(pointer); }
+
+namespace kinovaly {
+namespace {
+
+TEST(LoadMemory, TheBodyIsHeldOnceAndPicturesAreNotCopied) {
+  // A background picture of noise, which the LZH coding cannot shrink, in a saver file.
+  constexpr int Width = 1200, Height = 1000;
+  const std::filesystem::path saver = test::MakeScratchSubdir("memory") / "noise.scr";
+  std::size_t bodySize = 0;
+  std::size_t pictureSize = 0;
+  {
+    Bitmap noise(Width, Height, pf24bit);
+    std::mt19937 generator(7);
+    for (int y = 0; y < Height; ++y) {
+      for (int i = 0; i < noise.Stride(); ++i) {
+        noise.ScanLine(y)[i] = static_cast<std::uint8_t>(generator());
+      }
+    }
+    pictureSize = static_cast<std::size_t>(noise.Stride()) * Height;
+    SceneRecord scene;
+    MemoryStream picture;
+    noise.SaveToStream(picture);
+    scene.BackgroundPicture = picture.TakeBytes();
+    MemoryStream body;
+    WriteSceneBody(body, scene, 16);
+    bodySize = body.View().size();
+    MemoryStream file;
+    WriteSaverFile(file, std::vector<std::uint8_t>(1000, 'P'), body.View());
+    test::WriteFileBytes(saver, file.Bytes());
+  }
+
+  const std::size_t before = currentBytes;
+  peakBytes = before;
+  {
+    TKinovalyScene scene;
+    FileStream file = FileStream::OpenRead(saver);
+    LocateScene(file);
+    scene.LoadContainer(file);
+    ASSERT_FALSE(scene.LoadFailed) << scene.LoadFailureReason;
+    ASSERT_EQ(scene.BackgroundPicture->Width(), Width);
+  }
+  const std::size_t peak = peakBytes - before;
+  std::cout << "peak while loading: " << peak << " bytes for a body of " << bodySize
+            << " bytes and a picture of " << pictureSize << " bytes\n";
+  // The body once, the decoded picture, and room for the chunk buffers, the file's
+  // read-ahead and the scene's own small bitmaps.
+  EXPECT_LE(peak, bodySize + pictureSize + (std::size_t{1} << 20));
+}
+
+} // namespace
+} // namespace kinovaly
