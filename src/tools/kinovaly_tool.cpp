@@ -1,6 +1,7 @@
 // kinovaly-tool: the player's engine without a window, for people who keep, inspect, convert
 // and author saver files. Each command is a library of its own; this file only picks one.
 
+#include "tools/info/InfoCommand.h"
 #include "tools/pack/PackCommand.h"
 #include "tools/picture/PictureCommand.h"
 
@@ -25,6 +26,7 @@ constexpr Command Commands[] = {
      kinovaly::RunPictureCommand},
     {"pack", "build a saver file from a JSON scene description and its media",
      kinovaly::RunPackCommand},
+    {"info", "describe what a saver file holds, as text or JSON", kinovaly::RunInfoCommand},
 };
 
 void PrintUsage(std::ostream& out) {
