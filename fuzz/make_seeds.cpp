@@ -5,6 +5,7 @@
 #include "picture_seeds.h"
 #include "platform/core/FileStream.h"
 #include "platform/core/MemoryStream.h"
+#include "scene_seeds.h"
 #include "tools/authoring/ContainerWriter.h"
 #include "tools/authoring/LzhEncoder.h"
 
@@ -68,5 +69,6 @@ int main(int argc, char** argv) {
        std::vector<std::uint8_t>(description.begin(), description.end()));
   WritePictureSeeds(root);
   WriteAviSeeds(root);
+  WriteSceneSeeds(root);
   return 0;
 }
