@@ -73,25 +73,27 @@ std::optional<std::uint32_t> ComputeSaverChecksum(Stream& file) {
   const auto chunkSize = static_cast<std::int64_t>(SaverChecksumChunkSize);
   const std::int64_t checksumStart = length % chunkSize == 0 ? length : length - 4;
 
-  std::vector<std::uint8_t> chunk(SaverChecksumChunkSize);
+  // Several chunks per read: fewer system calls, and the buffer still fits the processor's
+  // second-level cache, where the sums read it back from.
+  constexpr std::size_t ChunksPerRead = 4;
+  std::vector<std::uint8_t> buffer(ChunksPerRead * SaverChecksumChunkSize);
   std::vector<std::uint8_t> table;
   table.reserve(4 * static_cast<std::size_t>(length / chunkSize + 1));
   file.SetPosition(0);
   std::int64_t offset = 0;
-  while (true) {
-    const std::size_t n = file.Read(chunk.data(), chunk.size());
-    if (n == 0) {
-      break;
-    }
-    const auto summed = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(checksumStart - offset, 0, static_cast<std::int64_t>(n)));
-    const std::uint32_t entry = BlockChecksum({chunk.data(), summed});
-    for (int shift = 0; shift < 32; shift += 8) {
-      table.push_back(static_cast<std::uint8_t>(entry >> shift));
-    }
-    offset += static_cast<std::int64_t>(n);
-    if (n < chunk.size()) {
-      break;
+  bool atEnd = false;
+  while (!atEnd) {
+    const std::size_t got = file.Read(buffer.data(), buffer.size());
+    atEnd = got < buffer.size();
+    for (std::size_t start = 0; start < got; start += SaverChecksumChunkSize) {
+      const std::size_t n = std::min(SaverChecksumChunkSize, got - start);
+      const auto summed = static_cast<std::size_t>(
+          std::clamp<std::int64_t>(checksumStart - offset, 0, static_cast<std::int64_t>(n)));
+      const std::uint32_t entry = BlockChecksum({buffer.data() + start, summed});
+      for (int shift = 0; shift < 32; shift += 8) {
+        table.push_back(static_cast<std::uint8_t>(entry >> shift));
+      }
+      offset += static_cast<std::int64_t>(n);
     }
   }
   if (offset != length) {

@@ -88,7 +88,8 @@ TEST(SaverChecksum, TheChecksumBytesAreLeftOutWhereverTheyFall) {
   // File lengths modulo 65000 of 4 and more (the short last chunk loses its last 4 bytes),
   // exactly 4 (the last chunk sums nothing and gives the entry 0), and 1 to 3 (the checksum
   // bytes straddle the last two chunks).
-  const std::size_t lengths[] = {4, 7, 64999, 65004, 65005, 65001, 65002, 65003, 130003, 195007};
+  const std::size_t lengths[] = {4,     7,     64999,  65004,  65005,  65001,
+                                 65002, 65003, 130003, 195007, 260003, 325001};
   for (const std::size_t length : lengths) {
     SCOPED_TRACE("length " + std::to_string(length));
     Bytes file = RandomBytes(length, static_cast<unsigned>(length));
@@ -107,7 +108,7 @@ TEST(SaverChecksum, TheChecksumBytesAreLeftOutWhereverTheyFall) {
 }
 
 TEST(SaverChecksum, AFileOfWholeChunksSumsItsOwnChecksumBytes) {
-  for (const std::size_t length : {65000u, 130000u}) {
+  for (const std::size_t length : {65000u, 130000u, 325000u}) {
     SCOPED_TRACE("length " + std::to_string(length));
     Bytes file = RandomBytes(length, 7);
     Bytes table;
