@@ -4,10 +4,10 @@
 
 #include "platform/avifile/AVIFile.h"
 
-#include "ClipFixtures.h"
-#include "ClipPictures.h"
-#include "RleAviWriter.h"
 #include "support/TestSupport.h"
+#include "support/clips/ClipFixtures.h"
+#include "support/clips/ClipPictures.h"
+#include "support/clips/RleAviWriter.h"
 
 #include <functional>
 #include <gtest/gtest.h>
