@@ -7,11 +7,11 @@
 #include "platform/core/TempFiles.h"
 #include "platform/core/TickCount.h"
 #include "platform/gdi/Bitmap.h"
+#include "platform/gdi/BmpFormat.h"
 #include "sound/MyMPlayer.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace kinovaly {
@@ -35,20 +35,15 @@ std::int32_t RoundedFramesPerSecond(const AVIStreamInfo& info) {
 }
 
 // Replaces the image of `target` with the frame as a device-dependent bitmap made from it holds
-// it: in the device's pixel format. The target keeps its logical palette and its other
-// settings.
+// it: in the device's pixel format, with no palette of the frame's own. The target keeps its
+// logical palette and its other settings.
 void ShowAsDeviceBitmap(std::span<const std::uint8_t> packedDib, Bitmap& target) {
-  Bitmap frame;
-  frame.LoadFromPackedDib(packedDib);
-  frame.SetPixelFormat(pfDevice);
-  const auto rowBytes = static_cast<std::size_t>(frame.Stride());
-  std::vector<std::uint32_t> pixels(rowBytes / 4 * static_cast<std::size_t>(frame.Height()));
-  auto* out = reinterpret_cast<std::uint8_t*>(pixels.data());
-  for (int y = 0; y < frame.Height(); ++y) {
-    std::memcpy(out + static_cast<std::size_t>(y) * rowBytes, std::as_const(frame).ScanLine(y),
-                rowBytes);
-  }
-  target.SetImage(frame.Width(), frame.Height(), pfDevice, std::move(pixels), target.GetPalette());
+  DibImage frame = ReadPackedDib(packedDib);
+  Palette kept = target.GetPalette();
+  target.SetImage(frame.width, frame.height, frame.format, std::move(frame.pixels),
+                  std::move(frame.palette));
+  target.SetPixelFormat(pfDevice);
+  target.SetPalette(std::move(kept));
 }
 
 } // namespace

@@ -96,7 +96,11 @@ TEST(TAVIImageTest, StoresTheClipRecordAsATemporaryFileAndShowsEveryFrame) {
   EXPECT_EQ(clip.AudioCopy, "");
   EXPECT_EQ(TempDirectoryListing(), std::vector<std::string>{TempName(4242, "walk.avi")});
 
-  // A device bitmap replaces the image; the bitmap's own palette stays.
+  // A device bitmap replaces the image; the bitmap's own palette stays, and the clip's colours
+  // never become one.
+  Bitmap withoutPalette;
+  ASSERT_TRUE(clip.GetFrame(0, withoutPalette));
+  EXPECT_FALSE(withoutPalette.HasPalette());
   Bitmap bitmap;
   const Palette ownPalette = {clRed, clBlue, clLime};
   bitmap.SetPalette(ownPalette);
