@@ -7,10 +7,14 @@
 //   PlainDecode/<codec> only demuxes and decodes with libavformat and libavcodec (target: at
 //   most 1.2 x), PlainDecodeToBitmap/<codec> also converts each picture with libswscale into
 //   the same 24-bit bottom-up rows (or copies the 8-bit rows and palette).
+// - ClipInOrder/<codec> shows every frame through the clip object (TAVIImage::NextFrame) in a
+//   bitmap as the player does; its baseline is InOrder/<codec>, the library alone.
 // - Random/<codec> fetches frames in a fixed random order; PlainSeekDecode/<codec> seeks to the
 //   key frame at or before each and decodes up to it (target: at most 1 x, plus the bitmap).
 
 #include "platform/avifile/AVIFile.h"
+#include "platform/gdi/Bitmap.h"
+#include "scenefile/AVIFileU.h"
 
 #include <benchmark/benchmark.h>
 
@@ -238,6 +242,22 @@ void InOrder(benchmark::State& state, const Codec& codec) {
   state.SetItemsProcessed(state.iterations() * FrameCount);
 }
 
+void ClipInOrder(benchmark::State& state, const Codec& codec) {
+  kinovaly::TAVIImage clip;
+  clip.OpenFile(ClipPath(codec).string());
+  kinovaly::Bitmap bitmap;
+  for (auto _ : state) {
+    bool shown = clip.GetFrame(0, bitmap);
+    for (int n = 1; n < FrameCount; ++n) {
+      shown = clip.NextFrame(bitmap) && shown;
+    }
+    if (!shown) {
+      state.SkipWithError("the clip did not show every frame");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * FrameCount);
+}
+
 void PlainSeekDecode(benchmark::State& state, const Codec& codec) {
   PlainDecoder decoder(ClipPath(codec));
   std::size_t next = 0;
@@ -259,7 +279,7 @@ void Random(benchmark::State& state, const Codec& codec) {
   }
 }
 
-// Four benchmarks for each codec, registered before main runs them.
+// The benchmarks of each codec, registered before main runs them.
 const bool registered = [] {
   for (const Codec& codec : Codecs()) {
     const std::string name = codec.name;
@@ -269,6 +289,8 @@ const bool registered = [] {
                                  codec)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("InOrder/" + name).c_str(), InOrder, codec)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("ClipInOrder/" + name).c_str(), ClipInOrder, codec)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("PlainSeekDecode/" + name).c_str(), PlainSeekDecode, codec)
         ->Unit(benchmark::kMicrosecond);
