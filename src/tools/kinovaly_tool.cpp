@@ -22,7 +22,7 @@ struct Command {
 };
 
 constexpr Command Commands[] = {
-    {"picture", "decode a BMP, JPEG or GIF picture as the player does and write it as PNG",
+    {"picture", "decode a BMP, JPEG or GIF picture or AVI frame as the player does, to PNG",
      kinovaly::RunPictureCommand},
     {"pack", "build a saver file from a JSON scene description and its media",
      kinovaly::RunPackCommand},

@@ -1,5 +1,6 @@
 #include "PictureCommand.h"
 
+#include "ClipPicture.h"
 #include "PictureFile.h"
 #include "platform/core/Errors.h"
 #include "platform/core/FileStream.h"
@@ -17,15 +18,17 @@ namespace {
 
 constexpr const char* Usage = R"(usage: kinovaly-tool picture FILE -o OUT.png [--image N]
 
-Decodes FILE, a Windows bitmap (BMP), JPEG or GIF picture, with the player's own picture
-classes and writes the picture the player would show as PNG. The kind of picture is told by
-the file's first bytes, not by its name. A GIF is rendered as the player animates it: image 1,
-then every image up to N, each on what the images before it left.
+Decodes FILE, a Windows bitmap (BMP), JPEG or GIF picture or an AVI clip, with the player's own
+picture and clip classes and writes the picture the player would show as PNG. The kind of file
+is told by its first bytes, not by its name. A GIF is rendered as the player animates it: image
+1, then every image up to N, each on what the images before it left. Of an AVI clip, frame N is
+decoded by its number in the clip's video stream; the player starts a clip with frame 1, and a
+number before the stream's first frame gives that first frame.
 
 options:
   -o, --output OUT.png  the PNG file to write (replaced when it exists)
-  --image N             the image of a GIF animation to write, from 1 (default 1); a BMP or
-                        JPEG picture has only image 1
+  --image N             the image of a GIF animation or the frame of an AVI clip to write, from
+                        1 (default 1); a BMP or JPEG picture has only image 1
   -h, --help            show this text
 
 exit status: 0 when OUT.png was written; 1 when FILE cannot be read as a picture or OUT.png
@@ -100,16 +103,20 @@ int RunPictureCommand(std::span<const std::string> args, std::ostream& out, std:
     return UsageError(err, "-o OUT.png is missing");
   }
 
+  // A clip is read from its file by the clip object; pictures are decoded from their bytes.
+  const bool clip = IsAviClipFile(*input);
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = ReadPictureFile(*input);
+    if (!clip) {
+      bytes = ReadPictureFile(*input);
+    }
   } catch (const std::exception& e) {
     err << "kinovaly-tool picture: " << e.what() << "\n";
     return 1;
   }
   std::unique_ptr<TMinGDIBitmap> picture;
   try {
-    picture = DecodePicture(bytes, image);
+    picture = clip ? DecodeClipFrame(*input, image) : DecodePicture(bytes, image);
   } catch (const std::exception& e) {
     err << "kinovaly-tool picture: " << *input << ": " << e.what() << "\n";
     return 1;

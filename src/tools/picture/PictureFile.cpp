@@ -67,7 +67,7 @@ std::unique_ptr<TMinGDIBitmap> DecodePicture(std::span<const std::uint8_t> bytes
     gif->RenderImage(image, *picture);
     break;
   }
-  case PictureKind::Unknown: throw Exception("not a BMP, JPEG or GIF picture");
+  case PictureKind::Unknown: throw Exception("not a BMP, JPEG or GIF picture, nor an AVI clip");
   }
   return picture;
 }

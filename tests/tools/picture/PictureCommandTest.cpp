@@ -1,11 +1,14 @@
 // kinovaly-tool picture, run as users run it: the program with its arguments, judged by its
 // exit status, its messages and the PNG file it writes.
 
+#include "ClipTestSupport.h"
 #include "GifFiles.h"
 #include "JpegFixtures.h"
 #include "platform/core/MemoryStream.h"
 #include "support/TestPictures.h"
 #include "support/TestSupport.h"
+#include "support/clips/ClipFixtures.h"
+#include "support/clips/RleAviWriter.h"
 
 #include <filesystem>
 #include <fstream>
@@ -102,6 +105,80 @@ TEST_F(PictureCommandTest, WritesWhatThePlayerDecodes) {
     EXPECT_EQ(run.err, "");
     ASSERT_TRUE(fs::exists(png));
     EXPECT_TRUE(test::SamePicture(*test::LoadPng(png), *c.expected, c.name));
+  }
+}
+
+// Frames of AVI clips through the clip object, numbered as the player numbers them; a clip with
+// a sound track leaves no temporary file behind.
+TEST_F(PictureCommandTest, WritesTheFrameOfAClipThatThePlayerShows) {
+  const test::RleClip rle = test::MovingSquareClip(6);
+  const fs::path clip = Write("walk.avi", test::WriteRleAvi(rle).Bytes);
+  test::RleClip late = test::MovingSquareClip(3);
+  late.Start = 5;
+  const fs::path lateClip = Write("late.avi", test::WriteRleAvi(late).Bytes);
+  const test::FfmpegClip withSound{
+      "tool-sound", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"}, {"pcm_u8"}, 16, 12, 4};
+  const fs::path soundClip = test::MakeClip(withSound);
+  ASSERT_FALSE(soundClip.empty());
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::vector<std::string> options;
+    test::Picture expected;
+  };
+  const Case cases[] = {
+      {"frame 1 by default", clip, {}, test::ExpectedPicture(rle, 1)},
+      {"frame 4", clip, {"--image", "4"}, test::ExpectedPicture(rle, 4)},
+      {"before a stream's first frame", lateClip, {"--image", "2"}, test::ExpectedPicture(late, 0)},
+      {"a clip with sound", soundClip, {"--image", "3"}, test::PatternFrame(3, 16, 12)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path png = Output(std::string(c.name) + ".png");
+    std::vector<std::string> args = {"picture", c.file.string(), "-o", png.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(fs::exists(png));
+    EXPECT_TRUE(test::SamePicture(*test::LoadPng(png), *test::ToBitmap(c.expected), c.name));
+  }
+  EXPECT_EQ(test::TempDirectoryListing(), std::vector<std::string>{});
+}
+
+TEST_F(PictureCommandTest, AClipOrFrameThatCannotBeShownGivesTheReason) {
+  const test::RleAviFile rle = test::WriteRleAvi(test::MovingSquareClip(6));
+  Bytes withoutVideo = rle.Bytes;
+  std::copy_n("txts", 4, withoutVideo.begin() + static_cast<std::ptrdiff_t>(rle.StreamHeader));
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"past the last frame",
+       Write("walk.avi", rle.Bytes),
+       {"--image", "6"},
+       "walk.avi: AVI clip has no frame 6 (its last is 5)"},
+      {"no video stream",
+       Write("silent.avi", withoutVideo),
+       {},
+       "silent.avi: the AVI library cannot open the clip, or it has no video stream"},
+      {"only the start of a clip",
+       Write("cut.avi", Bytes(rle.Bytes.begin(), rle.Bytes.begin() + 12)),
+       {},
+       "cut.avi: the AVI library cannot open the clip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path png = Output("never.png");
+    std::vector<std::string> args = {"picture", c.file.string(), "-o", png.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(png));
   }
 }
 
