@@ -24,11 +24,6 @@ constexpr int FrameBitmapResourcePercent = 11;
 constexpr std::int64_t OldSettingsBlockSize = 1212;
 constexpr std::int64_t SettingsGroupDataSize = 428;
 
-void SkipShortString(Stream& stream) {
-  std::string ignored;
-  ReadShortString(stream, ignored);
-}
-
 // A settings group of the frame record: three short strings and 428 bytes, all skipped.
 void SkipSettingsGroup(Stream& stream) {
   for (int i = 0; i < 3; ++i) {

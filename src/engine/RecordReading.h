@@ -1,11 +1,13 @@
 #pragma once
 // Helpers of the record readers.
 
+#include "platform/core/BinaryIO.h"
 #include "platform/core/Errors.h"
 #include "platform/core/MemoryStream.h"
 
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace kinovaly {
 
@@ -43,6 +45,27 @@ void ReadEmbeddedFile(Stream& stream, std::int64_t length, const char* what, Rea
   SubStream file(stream, start, length);
   read(file);
   stream.SetPosition(start + length);
+}
+
+// Fields the player reads in full and does not use; plain reads like the rest.
+inline void SkipInt32(Stream& stream) {
+  std::int32_t ignored = 0;
+  ReadInt32(stream, ignored);
+}
+
+inline void SkipByte(Stream& stream) {
+  std::uint8_t ignored = 0;
+  ReadByte(stream, ignored);
+}
+
+inline void SkipShortString(Stream& stream) {
+  std::string ignored;
+  ReadShortString(stream, ignored);
+}
+
+inline void SkipStringList(Stream& stream) {
+  std::vector<std::string> ignored;
+  ReadStringList(stream, ignored);
 }
 
 } // namespace kinovaly

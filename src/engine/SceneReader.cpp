@@ -22,26 +22,6 @@ namespace {
 // The sprite loop stops below this share of free system resources.
 constexpr int SpriteResourcePercent = 15;
 
-void SkipInt32(Stream& stream) {
-  std::int32_t ignored = 0;
-  ReadInt32(stream, ignored);
-}
-
-void SkipByte(Stream& stream) {
-  std::uint8_t ignored = 0;
-  ReadByte(stream, ignored);
-}
-
-void SkipShortString(Stream& stream) {
-  std::string ignored;
-  ReadShortString(stream, ignored);
-}
-
-void SkipStringList(Stream& stream) {
-  std::vector<std::string> ignored;
-  ReadStringList(stream, ignored);
-}
-
 void ReadColor(Stream& stream, TColor& color) { ReadUInt32(stream, color); }
 
 // A count of records; 0 when the body ends before it.
