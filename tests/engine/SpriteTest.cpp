@@ -42,8 +42,9 @@ TEST(Scene, CreateGivesTheDefaults) {
 
 TEST(Scene, CreateSeedsTheGeneratorFromTheClockUnlessASeedIsFixed) {
   FixRandomSeed(1234);
+  SetRandomSeed(99);
   { TKinovalyScene scene; }
-  EXPECT_EQ(RandomSeed(), 1234u);
+  EXPECT_EQ(RandomSeed(), 1234u) << "Create seeds the generator again";
   FixRandomSeed(std::nullopt);
 }
 
