@@ -7,9 +7,9 @@
 
 namespace kinovaly {
 
-// Destroys the copies made by an earlier preparation. Making the copies and their paths is
-// not part of the engine yet: until it is, an effect step has no copies, and its sprite
-// shows nothing while the step is current, as with a CopyCount of 0.
+// The copies of an earlier preparation go first. No new copies are made here: an effect step
+// behaves as one with a CopyCount of 0, and its sprite shows nothing while the step is
+// current. Making the copies and their two-step paths belongs in this function.
 void TMovingStep::SpawnEffectSprites(TKinovalyScene&, TSprite&) { EffectSprites.clear(); }
 
 } // namespace kinovaly
