@@ -20,6 +20,7 @@
 #include "platform/core/Stream.h"
 #include "platform/gdi/Color.h"
 #include "platform/gif/GifUnit.h"
+#include "scenefile/AVIFileU.h"
 #include "scenefile/MinGDIBitmapU.h"
 
 #include <cstdint>
@@ -33,8 +34,10 @@ class TSprite;
 
 enum TMediaKind : std::int32_t { mkJPEG = 1, mkGIF = 2, mkAVI = 3 };
 
-// What an animated frame keeps for its animation: the GIF file object of a GIF frame.
-using TFrameMediaObject = std::variant<std::monostate, std::unique_ptr<TGifFile>>;
+// What an animated frame keeps for its animation: the GIF file object of a GIF frame, the clip
+// of a clip frame.
+using TFrameMediaObject =
+    std::variant<std::monostate, std::unique_ptr<TGifFile>, std::unique_ptr<TAVIImage>>;
 
 class TFrame {
 public:

@@ -119,6 +119,19 @@ void TFrame::ReadGif(Stream& stream, std::int32_t length) {
   TakeSizeFromPicture();
 }
 
+// The clip record follows in the body; it carries its own length, so the media length is not
+// used to find its end. Creating the clip fails where the AVI library is not available, and
+// that fails the load; a clip that cannot be stored or opened leaves the frame without a
+// picture and the load goes on.
+void TFrame::ReadClip(Stream& stream) {
+  MediaObject = std::monostate{};
+  auto& clip = MediaObject.emplace<std::unique_ptr<TAVIImage>>(std::make_unique<TAVIImage>());
+  clip->LoadClip(stream);
+  clip->AttachedPlayer = nullptr;
+  clip->GetFrame(1, *BasePicture);
+  TakeSizeFromPicture();
+}
+
 // The bitmap is read from its B bytes alone. With resources low the frame is marked Skipped
 // and the bytes are stepped over.
 void TFrame::ReadBitmap(Stream& stream) {

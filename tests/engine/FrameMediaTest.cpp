@@ -3,12 +3,16 @@
 
 #include "SceneFixtures.h"
 
+#include "ClipTestSupport.h"
 #include "GifFiles.h"
+#include "platform/avifile/AVIFile.h"
 #include "platform/core/BinaryIO.h"
+#include "platform/core/TempFiles.h"
 #include "scenefile/JpegFixtures.h"
 #include "scenefile/JpgImg_small.h"
 #include "support/TestPictures.h"
 #include "support/TestSupport.h"
+#include "support/clips/RleAviWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -137,10 +141,49 @@ TEST_F(FrameMediaTest, MediaAreLeftOutBeforeVersion15) {
   EXPECT_EQ(read.MediaData.Size(), 0);
 }
 
+// A clip frame keeps its clip, stored as a temporary file for as long as the scene lives,
+// shows the clip's frame 1, and the record after the clip is read from where the clip ends.
+TEST_F(FrameMediaTest, AClipFrameKeepsItsClipAndShowsFrameOne) {
+  const test::RleClip clip = test::MovingSquareClip(4);
+  FrameRecord frame = MediaFrame(3, test::WriteRleAvi(clip).Bytes);
+  frame.DisplayTicks = 7;
+  std::string clipFile;
+  {
+    const auto scene = LoadFrames({frame});
+    ASSERT_FALSE(scene->LoadFailed) << scene->LoadFailureReason;
+    const TFrame& read = *scene->SpriteList[0]->Frames()[0];
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<TAVIImage>>(read.MediaObject));
+    const TAVIImage& avi = *std::get<std::unique_ptr<TAVIImage>>(read.MediaObject);
+    EXPECT_EQ(avi.FrameCount, 4);
+    EXPECT_EQ(avi.CurrentFrame, 1);
+    EXPECT_EQ(avi.AttachedPlayer, nullptr);
+    EXPECT_TRUE(test::SamePicture(*read.BasePicture,
+                                  *test::ToBitmap(test::ExpectedPicture(clip, 1)), "clip-frame"));
+    EXPECT_EQ(read.DisplayTicks, 7);
+    EXPECT_EQ(scene->SpriteList[0]->SpriteName, "after the frames");
+    clipFile = avi.FileName;
+    EXPECT_TRUE(std::filesystem::exists(clipFile));
+  }
+  EXPECT_FALSE(std::filesystem::exists(clipFile)) << "the scene deletes the clip's file";
+  EXPECT_TRUE(std::filesystem::is_empty(TempDirectory()));
+}
+
+// A clip that cannot be opened leaves the frame without a picture, and the load goes on.
+TEST_F(FrameMediaTest, AClipThatCannotBeOpenedLeavesTheFrameEmpty) {
+  const auto scene = LoadFrames({MediaFrame(3, Bytes(64, 'R'))});
+  ASSERT_FALSE(scene->LoadFailed) << scene->LoadFailureReason;
+  const TFrame& read = *scene->SpriteList[0]->Frames()[0];
+  EXPECT_FALSE(std::get<std::unique_ptr<TAVIImage>>(read.MediaObject)->HasVideoStream());
+  EXPECT_EQ(read.BasePicture->Width(), 0);
+  EXPECT_EQ(scene->SpriteList[0]->SpriteName, "after the frames");
+}
+
 // Without the AVI library a clip frame cannot be created, and the load fails with the
 // library's message as its reason.
 TEST_F(FrameMediaTest, AClipFrameFailsTheLoadWithoutTheAviLibrary) {
-  const auto scene = LoadFrames({MediaFrame(3, Bytes(64, 'R'))});
+  ScopedAVIFileLibraryAvailability missing(false);
+  const auto scene =
+      LoadFrames({MediaFrame(3, test::WriteRleAvi(test::MovingSquareClip(2)).Bytes)});
   EXPECT_TRUE(scene->LoadFailed);
   EXPECT_NE(scene->LoadFailureReason.find(
                 "The Windows AVI library has not found. Please check the file avifil32.dll."),
