@@ -50,9 +50,9 @@ public:
 
   // Reads the frame record at the stream's position (its layout depends on
   // SceneVersionIndex) and decodes its picture. Raises EReadError for media or a bitmap the
-  // bytes left do not hold, and the picture classes' errors for a picture they cannot read.
-  // With free system resources at 11 percent or less the bitmap is left unread and the frame
-  // comes back Skipped.
+  // bytes left do not hold, the picture classes' errors for a picture they cannot read, and
+  // the clip's error for a clip frame where the AVI library is not available. With free system
+  // resources at 11 percent or less the bitmap is left unread and the frame comes back Skipped.
   void ReadFromStream(Stream& stream);
 
   TColor KeyColor = 0;           // left out when drawn with DrawTransparent; picked at first draw
