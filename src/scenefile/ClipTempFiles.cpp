@@ -28,7 +28,7 @@ ClipTempFile CreateClipTempFile(std::string_view suffix) {
   for (std::uint32_t extra = 0; extra < 2; ++extra) {
     const std::filesystem::path path = NameFor(TickCount() + extra, suffix);
     if (NamesInUse().contains(path)) {
-      reasons += "\n" + path.string() + ": a clip still uses it";
+      reasons.append("\n").append(path.string()).append(": a clip still uses it");
       continue;
     }
     ::unlink(path.c_str());
@@ -37,7 +37,7 @@ ClipTempFile CreateClipTempFile(std::string_view suffix) {
       NamesInUse().insert(path);
       return created;
     } catch (const EFOpenError& error) {
-      reasons += std::string("\n") + error.what();
+      reasons.append("\n").append(error.what());
     }
   }
   throw EFOpenError("Cannot create a temporary file for a clip:" + reasons);
