@@ -22,8 +22,12 @@ void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes
   }
 }
 
+// Byte by byte: GCC 12 at -O2 and above warns of an overflow, falsely, when a range of chars
+// is inserted into a byte vector that is still empty.
 void PutTag(std::vector<std::uint8_t>& out, std::string_view tag) {
-  out.insert(out.end(), tag.begin(), tag.end());
+  for (const char c : tag) {
+    out.push_back(static_cast<std::uint8_t>(c));
+  }
 }
 
 void PutVariableLength(std::vector<std::uint8_t>& out, std::uint32_t value) {
