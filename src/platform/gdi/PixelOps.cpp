@@ -89,8 +89,20 @@ struct Bits24 {
       Set(row, x + i, raw);
     }
   }
+  // Four pixels at a time from the three words that hold them: a few shifts per pixel
+  // instead of three byte loads, and no read past the pixels asked for.
   static void Unpack(const std::uint8_t* row, int x, int count, std::uint32_t* out) {
-    for (int i = 0; i < count; ++i) {
+    const std::uint8_t* p = row + 3 * x;
+    int i = 0;
+    for (; i + 4 <= count; i += 4, p += 12) {
+      std::uint32_t w[3];
+      std::memcpy(w, p, sizeof w);
+      out[i] = w[0] & 0xFFFFFF;
+      out[i + 1] = w[0] >> 24 | (w[1] & 0xFFFF) << 8;
+      out[i + 2] = w[1] >> 16 | (w[2] & 0xFF) << 16;
+      out[i + 3] = w[2] >> 8;
+    }
+    for (; i < count; ++i) {
       out[i] = Get(row, x + i);
     }
   }

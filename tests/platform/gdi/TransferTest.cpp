@@ -30,6 +30,21 @@ TEST(TransferTest, DrawCopiesAndClipsAtEveryEdge) {
   EXPECT_TRUE(SamePicture(target, *expected, "draw_clipped"));
 }
 
+// 24-bit rows are read several pixels at a time: rows of every length from every start.
+TEST(TransferTest, WideTrueColourRowsCopyFromAnyStart) {
+  const std::string row = "RGBKYRGBKYRGB";
+  auto source = PictureFromText({row, std::string(row.rbegin(), row.rend())}, Legend, pf24bit);
+  for (int cut = 0; cut < 6; ++cut) {
+    SCOPED_TRACE("first " + std::to_string(cut) + " columns cut off");
+    Bitmap target(static_cast<int>(row.size()) - cut, 2, pfDevice);
+    target.GetCanvas().Draw(-cut, 0, *source);
+    const std::string kept = row.substr(static_cast<std::size_t>(cut));
+    const std::string reversed(row.rbegin(), row.rend());
+    auto expected = PictureFromText({kept, reversed.substr(static_cast<std::size_t>(cut))}, Legend);
+    EXPECT_TRUE(SamePicture(target, *expected, "wide_row_cut_" + std::to_string(cut)));
+  }
+}
+
 struct KeyCase {
   const char* name;
   TPixelFormat sourceFormat;
