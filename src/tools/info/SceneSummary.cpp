@@ -34,7 +34,12 @@ const char* MediaKindName(std::int32_t kind) {
   }
 }
 
-std::string Quoted(const std::string& ansi) { return "\"" + AnsiToUtf8(ansi) + "\""; }
+std::string Quoted(const std::string& ansi) {
+  std::string quoted = "\""; // appended: GCC 12 wrongly flags "..." + string with -Wrestrict
+  quoted += AnsiToUtf8(ansi);
+  quoted += '"';
+  return quoted;
+}
 
 std::string Plural(std::size_t count, const char* singular) {
   return std::to_string(count) + " " + singular + (count == 1 ? "" : "s");

@@ -37,8 +37,14 @@ void WriteFileReplacing(const std::filesystem::path& target, std::span<const std
   std::filesystem::path temporary;
   std::optional<FileStream> file;
   for (int attempt = 0; !file; ++attempt) {
-    temporary = directory / ("." + target.filename().string() + ".pack-" +
-                             std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    // Appended piece by piece: GCC 12 wrongly flags the chain of + with -Wrestrict.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".pack-";
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(counter++);
+    temporary = directory / name;
     try {
       file.emplace(FileStream::CreateExclusive(temporary, 0644));
     } catch (const EFOpenError&) {
