@@ -52,6 +52,25 @@ protected:
   }
   fs::path Output(const std::string& name) { return dir_ / name; }
 
+  // A picture the command refuses: exit status 1, the reason on stderr, no output file.
+  struct RefusalCase {
+    const char* name;
+    fs::path file;
+    std::vector<std::string> options;
+    std::string message;
+  };
+  void ExpectRefused(const RefusalCase& c) {
+    SCOPED_TRACE(c.name);
+    const fs::path png = Output("never.png");
+    std::vector<std::string> args = {"picture", c.file.string(), "-o", png.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("kinovaly-tool picture: ", 0), 0u) << run.err;
+    EXPECT_FALSE(fs::exists(png));
+  }
+
   const fs::path dir_ = test::MakeScratchSubdir("pictures");
 };
 
@@ -150,13 +169,7 @@ TEST_F(PictureCommandTest, AClipOrFrameThatCannotBeShownGivesTheReason) {
   const test::RleAviFile rle = test::WriteRleAvi(test::MovingSquareClip(6));
   Bytes withoutVideo = rle.Bytes;
   std::copy_n("txts", 4, withoutVideo.begin() + static_cast<std::ptrdiff_t>(rle.StreamHeader));
-  struct Case {
-    const char* name;
-    fs::path file;
-    std::vector<std::string> options;
-    std::string message;
-  };
-  const Case cases[] = {
+  const RefusalCase cases[] = {
       {"past the last frame",
        Write("walk.avi", rle.Bytes),
        {"--image", "6"},
@@ -170,15 +183,8 @@ TEST_F(PictureCommandTest, AClipOrFrameThatCannotBeShownGivesTheReason) {
        {},
        "cut.avi: the AVI library cannot open the clip"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path png = Output("never.png");
-    std::vector<std::string> args = {"picture", c.file.string(), "-o", png.string()};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    const ToolRun run = Tool(args);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(png));
+  for (const RefusalCase& c : cases) {
+    ExpectRefused(c);
   }
 }
 
@@ -187,13 +193,7 @@ TEST_F(PictureCommandTest, APictureThatCannotBeReadGivesTheReason) {
   truncatedGif.resize(truncatedGif.size() - 6);
   const fs::path gif = Write("animation.gif", test::WriteGif(Animation()));
   const fs::path bmp = Write("picture.bmp", BmpOf(*test::PictureFromText({"R"}, Legend)));
-  struct Case {
-    const char* name;
-    fs::path file;
-    std::vector<std::string> options;
-    std::string message;
-  };
-  std::vector<Case> cases = {
+  std::vector<RefusalCase> cases = {
       {"no such file", dir_ / "missing.gif", {}, "No such file or directory"},
       {"not a picture",
        Write("text.gif", {'h', 'e', 'l', 'l', 'o'}),
@@ -214,16 +214,8 @@ TEST_F(PictureCommandTest, APictureThatCannotBeReadGivesTheReason) {
                      {},
                      "cut.jpg: There are warnings (the first: Premature end of JPEG file)"});
   }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path png = Output("never.png");
-    std::vector<std::string> args = {"picture", c.file.string(), "-o", png.string()};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    const ToolRun run = Tool(args);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.rfind("kinovaly-tool picture: ", 0), 0u) << run.err;
-    EXPECT_FALSE(fs::exists(png));
+  for (const RefusalCase& c : cases) {
+    ExpectRefused(c);
   }
 
   const ToolRun unwritable =
