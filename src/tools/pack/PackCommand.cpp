@@ -18,6 +18,8 @@ const char* const PackUsage =
     "\n"
     "Builds the saver file SAVER from the scene described in SCENE.json (see\n"
     "docs/scene-json.md) and the media files it names, relative to its folder.\n"
+    "The output of `kinovaly-tool info --json` packs again; it names no media files, so\n"
+    "pack warns of each picture or sound that the new file will lack.\n"
     "\n"
     "  -o, --output SAVER     the saver file to write; it is replaced only once complete\n"
     "  --player FILE          the player program the scene is appended to (default: a\n"
@@ -112,6 +114,9 @@ int RunPackCommand(std::span<const std::string> args, std::ostream& out, std::os
   }
   try {
     const SaverDescription saver = ReadSceneDescription(parsed->Description, parsed->Overrides);
+    for (const std::string& warning : saver.Warnings) {
+      err << "kinovaly-tool pack: warning: " << warning << "\n";
+    }
     std::vector<std::uint8_t> player(PlayerStub.begin(), PlayerStub.end());
     if (parsed->Player) {
       player = ReadWholeFile(*parsed->Player);

@@ -33,7 +33,7 @@ AudioFileRecord ReadPlaylistEntry(const Json& value, const std::string& path,
                      entry.Items.push_back(record);
                    });
   }
-  object.Ignore({"EmbeddedSize"});
+  WarnOfBytesLeftBehind(object, "EmbeddedSize", "Embedded", !entry.Embedded.empty(), context);
   object.RefuseUnknownKeys();
   return entry;
 }
@@ -129,7 +129,8 @@ void ReadScene(const Json& value, SceneRecord& scene, const DescriptionContext& 
   object.Color("BorderColor", scene.BorderColor);
   object.Int32("CornerSize", scene.CornerSize);
   ReadSceneReserved(object, scene);
-  object.Ignore({"BackgroundPictureSize"});
+  WarnOfBytesLeftBehind(object, "BackgroundPictureSize", "BackgroundPicture",
+                        !scene.BackgroundPicture.empty(), context);
   object.RefuseUnknownKeys();
 }
 
@@ -197,6 +198,19 @@ ByteBlock LoadFile(const Json& value, const std::string& path, const Description
   }
 }
 
+void WarnOfBytesLeftBehind(JsonObject& object, std::string_view sizeKey, std::string_view fileKey,
+                           bool fileGiven, const DescriptionContext& context) {
+  const Json* size = object.Find(sizeKey);
+  if (fileGiven || size == nullptr || !size->is_number_integer() ||
+      size->get<std::int64_t>() <= 0) {
+    return;
+  }
+  context.Warnings->push_back(object.PathOf(sizeKey) + ": the saver file held " +
+                              std::to_string(size->get<std::int64_t>()) +
+                              " bytes here; without \"" + std::string(fileKey) +
+                              "\" the new file has none");
+}
+
 } // namespace description
 
 using namespace description;
@@ -212,7 +226,7 @@ SaverDescription ParseSceneDescription(std::string_view json,
   if (overrides.Uncompressed) {
     saver.Compressed = false;
   }
-  const DescriptionContext context{baseDirectory, saver.VersionIndex};
+  const DescriptionContext context{baseDirectory, saver.VersionIndex, &saver.Warnings};
   if (const Json* preview = root.Find("preview"); preview != nullptr && !preview->is_null()) {
     saver.Preview = LoadFile(*preview, "preview", context);
   }
@@ -231,7 +245,8 @@ SaverDescription ParseSceneDescription(std::string_view json,
       saver.Scene.Sprites.push_back(ReadSprite(sprite, path, context));
     });
   }
-  root.Ignore({"checksum_ok", "preview_size"});
+  WarnOfBytesLeftBehind(root, "preview_size", "preview", saver.Preview.has_value(), context);
+  root.Ignore({"checksum_ok"});
   root.RefuseUnknownKeys();
   return saver;
 }

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kinovaly {
 
@@ -28,6 +30,9 @@ struct SaverDescription {
   std::int32_t RingBufferSize = 4096;
   std::int32_t LookaheadSize = 60;
   SceneRecord Scene;
+  // Pictures and sounds that the saver file a description was printed from held and the
+  // description does not name (see the size keys of `info --json`); packing goes on without them.
+  std::vector<std::string> Warnings;
 };
 
 // What the command line sets over the description.

@@ -151,7 +151,8 @@ FrameRecord ReadFrame(const Json& value, const std::string& path,
     frame.Height = hasHeight ? frame.Height : size->Height;
   }
   ReadFrameReserved(object, frame);
-  object.Ignore({"BitmapSize", "MediaSize"});
+  WarnOfBytesLeftBehind(object, "BitmapSize", "Bitmap", !frame.Bitmap.empty(), context);
+  WarnOfBytesLeftBehind(object, "MediaSize", "Media", frame.Media.has_value(), context);
   object.RefuseUnknownKeys();
   return frame;
 }

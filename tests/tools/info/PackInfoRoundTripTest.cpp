@@ -210,6 +210,7 @@ protected:
     }
     std::ostringstream out, err;
     EXPECT_EQ(RunPackCommand(pack, out, err), 0) << err.str();
+    packErrors_ = err.str();
     out.str("");
     const std::vector<std::string> info = {"--json", saver.string()};
     EXPECT_EQ(RunInfoCommand(info, out, err), 0) << err.str();
@@ -218,6 +219,7 @@ protected:
 
   fs::path dir_;
   std::size_t gifSize_ = 0;
+  std::string packErrors_; // what the last pack wrote on its standard error
 };
 
 TEST_F(PackInfoRoundTrip, EveryFieldComesBackAtEveryVersion) {
@@ -272,12 +274,22 @@ TEST_F(PackInfoRoundTrip, EveryFieldComesBackAtEveryVersion) {
   }
 }
 
-// What info prints packs again and describes the same, but for the sizes of the media that
-// info does not print.
+// What info prints packs again and describes the same, but for the media that info does not
+// print, whose loss pack reports.
 TEST_F(PackInfoRoundTrip, InfoOutputPacksAgain) {
   const Json first = PackAndDescribe(dir_ / "scene.json", NewestSceneVersion, true);
+  EXPECT_EQ(packErrors_, "");
   test::WriteFileText(dir_ / "again.json", first.dump());
   Json second = PackAndDescribe(dir_ / "again.json", NewestSceneVersion, true);
+  for (const char* dropped :
+       {"scene.BackgroundPictureSize: ", "playlist[0].EmbeddedSize: ",
+        "sprites[0].Frames[0].BitmapSize: ", "sprites[0].Frames[1].BitmapSize: ",
+        "sprites[0].Frames[1].MediaSize: "}) {
+    EXPECT_NE(packErrors_.find(std::string("kinovaly-tool pack: warning: ") + dropped),
+              std::string::npos)
+        << dropped << " is not reported in:\n"
+        << packErrors_;
+  }
 
   Json expected = first;
   expected["scene"]["BackgroundPictureSize"] = 0;

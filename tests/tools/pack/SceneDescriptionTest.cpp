@@ -398,6 +398,36 @@ TEST_F(SceneDescriptionTest, TheKeysInfoAddsAreAccepted) {
   })json"));
 }
 
+// The sizes info prints: where the description names no file for them, packing would drop
+// what the saver file held, and the user is told where.
+TEST_F(SceneDescriptionTest, SizesWithoutTheirFilesAreReported) {
+  const SaverDescription withFiles = Parse(R"({
+    "preview": "fish.jpg", "preview_size": 30,
+    "scene": {"BackgroundPicture": "pictures/fish.bmp", "BackgroundPictureSize": 5},
+    "playlist": [{"Embedded": "sounds/sea.wav", "EmbeddedSize": 7}],
+    "sprites": [{"Frames": [{"Bitmap": "pictures/fish.bmp", "BitmapSize": 9,
+                             "Media": {"Kind": 1, "File": "fish.jpg"}, "MediaSize": 11}]}]})");
+  EXPECT_EQ(withFiles.Warnings, std::vector<std::string>{});
+
+  const SaverDescription withoutFiles = Parse(R"({
+    "preview_size": 30, "checksum_ok": true,
+    "scene": {"BackgroundPictureSize": 5},
+    "playlist": [{"EmbeddedSize": 0}, {"EmbeddedSize": 7}],
+    "sprites": [{"Frames": [{"BitmapSize": 9, "MediaSize": 11, "Width": 1, "Height": 1}]}]})");
+  const std::vector<std::string> expected = {
+      "scene.BackgroundPictureSize: the saver file held 5 bytes here; without "
+      "\"BackgroundPicture\" "
+      "the new file has none",
+      "playlist[1].EmbeddedSize: the saver file held 7 bytes here; without \"Embedded\" the new "
+      "file has none",
+      "sprites[0].Frames[0].BitmapSize: the saver file held 9 bytes here; without \"Bitmap\" the "
+      "new file has none",
+      "sprites[0].Frames[0].MediaSize: the saver file held 11 bytes here; without \"Media\" the "
+      "new file has none",
+      "preview_size: the saver file held 30 bytes here; without \"preview\" the new file has none"};
+  EXPECT_EQ(withoutFiles.Warnings, expected);
+}
+
 TEST_F(SceneDescriptionTest, MistakesNameTheirPlace) {
   struct Case {
     const char* json;
