@@ -68,13 +68,13 @@ TEST_F(FrameMediaTest, AJpegFrameShowsItsPictureAndKeepsItsBytes) {
 // A GIF frame keeps its file object for the animation and shows its first image; the bytes
 // are not kept.
 TEST_F(FrameMediaTest, AGifFrameKeepsItsFileObjectAndShowsImageOne) {
-  test::GifSpec spec;
+  test::GifLayout layout;
   for (const char* row : {"123", "456"}) {
-    test::GifImageSpec image;
+    test::GifImageLayout image;
     image.Rows = {row, "000"};
-    spec.Images.push_back(image);
+    layout.Images.push_back(image);
   }
-  const Bytes gif = test::WriteGif(spec);
+  const Bytes gif = test::WriteGif(layout);
   const auto scene = LoadFrames({MediaFrame(2, gif)}, 15);
   ASSERT_FALSE(scene->LoadFailed) << scene->LoadFailureReason;
   const TFrame& frame = *scene->SpriteList[0]->Frames()[0];

@@ -12,16 +12,16 @@ namespace kinovaly {
 namespace {
 
 TEST(FrameGifTest, RendersAlikeWhetherItsImagesAreKeptOrGivenBack) {
-  test::GifSpec spec;
+  test::GifLayout layout;
   for (const char* row : {"1230", "0231", "3333"}) {
-    test::GifImageSpec image;
+    test::GifImageLayout image;
     image.Rows = {row, "5555"};
     image.Control = true;
     image.TransparentIndex = 3;
     image.Disposal = 1;
-    spec.Images.push_back(image);
+    layout.Images.push_back(image);
   }
-  const std::vector<std::uint8_t> bytes = test::WriteGif(spec);
+  const std::vector<std::uint8_t> bytes = test::WriteGif(layout);
 
   // The reference: plain bitmaps, two rounds of the animation.
   std::vector<std::unique_ptr<Bitmap>> expected;

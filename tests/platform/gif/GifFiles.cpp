@@ -53,7 +53,7 @@ std::vector<GifPixelType> RowPixels(const std::string& row) {
 
 } // namespace
 
-std::vector<std::uint8_t> WriteGif(const GifSpec& spec) {
+std::vector<std::uint8_t> WriteGif(const GifLayout& layout) {
   std::vector<std::uint8_t> out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, Write, &error);
@@ -61,15 +61,15 @@ std::vector<std::uint8_t> WriteGif(const GifSpec& spec) {
     throw std::runtime_error("giflib could not start a file");
   }
   EGifSetGifVersion(gif, true);
-  int width = spec.ScreenWidth;
-  int height = spec.ScreenHeight;
-  for (const GifImageSpec& image : spec.Images) {
+  int width = layout.ScreenWidth;
+  int height = layout.ScreenHeight;
+  for (const GifImageLayout& image : layout.Images) {
     width = std::max(width, static_cast<int>(image.Rows.empty() ? 0 : image.Rows[0].size()));
     height = std::max(height, static_cast<int>(image.Rows.size()));
   }
-  const ColorMap global = MakeMap(spec.GlobalColors);
+  const ColorMap global = MakeMap(layout.GlobalColors);
   Check(EGifPutScreenDesc(gif, width, height, 8, 0, global.get()), "the screen");
-  for (const GifImageSpec& image : spec.Images) {
+  for (const GifImageLayout& image : layout.Images) {
     if (image.Control) {
       GraphicsControlBlock control{};
       control.DisposalMode = image.Disposal;
@@ -104,7 +104,7 @@ std::vector<std::uint8_t> WriteGif(const GifSpec& spec) {
     }
   }
   Check(EGifCloseFile(gif, &error), "the trailer");
-  if (!spec.Trailer) {
+  if (!layout.Trailer) {
     out.pop_back(); // the trailer is the file's last byte
   }
   return out;

@@ -12,7 +12,7 @@
 
 namespace kinovaly::test {
 
-struct GifImageSpec {
+struct GifImageLayout {
   int Left = 0;
   int Top = 0;
   // One string per row, one hexadecimal digit per pixel: the pixel's palette index.
@@ -25,8 +25,8 @@ struct GifImageSpec {
   bool Interlaced = false;
 };
 
-struct GifSpec {
-  std::vector<GifImageSpec> Images;
+struct GifLayout {
+  std::vector<GifImageLayout> Images;
   int ScreenWidth = 0; // at least the largest image width
   int ScreenHeight = 0;
   bool Trailer = true;
@@ -35,9 +35,9 @@ struct GifSpec {
                           RGB(255, 0, 255), RGB(0, 255, 255)};
 };
 
-std::vector<std::uint8_t> WriteGif(const GifSpec& spec);
+std::vector<std::uint8_t> WriteGif(const GifLayout& layout);
 
-// The colours of GifSpec's default global palette by the index digit, for PictureFromText.
+// The colours of GifLayout's default global palette by the index digit, for PictureFromText.
 extern const std::map<char, TColor> GifDigits;
 
 } // namespace kinovaly::test

@@ -13,11 +13,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using test::GifDigits;
-using test::GifImageSpec;
-using test::GifSpec;
+using test::GifImageLayout;
+using test::GifLayout;
 
-GifImageSpec Image(std::vector<std::string> rows, int left = 0, int top = 0) {
-  GifImageSpec image;
+GifImageLayout Image(std::vector<std::string> rows, int left = 0, int top = 0) {
+  GifImageLayout image;
   image.Rows = std::move(rows);
   image.Left = left;
   image.Top = top;
@@ -101,18 +101,18 @@ TEST(GifMalformedTest, UnreadableFilesGiveTheReason) {
 
 TEST(GifMalformedTest, AnimationsLargerThanABitmapAreRefused) {
   // Each image is small, but the picture of the largest width by the largest height is not.
-  const GifSpec spec = {
+  const GifLayout layout = {
       {Image({std::string(20000, '0')}), Image(std::vector<std::string>(20000, "0"))}};
   TGifFile gif;
-  EXPECT_EQ(LoadError(gif, test::WriteGif(spec)),
+  EXPECT_EQ(LoadError(gif, test::WriteGif(layout)),
             "GIF file cannot be read: image 2 of 1 x 20000 pixels makes the animation too large");
 }
 
 TEST(GifMalformedTest, WhatGiflibLetsThroughIsRenderedSafely) {
   Bytes noTrailer = test::WriteGif({{Image({"01", "23"})}, 0, 0, false});
-  GifSpec twoColours = {{Image({"0123"})}};
+  GifLayout twoColours = {{Image({"0123"})}};
   twoColours.Images[0].LocalColors = {clRed, clLime}; // pixel values 2 and 3 have no colour
-  GifSpec offScreen = {{Image({"11", "11"}), Image({"33", "33"}, 5, 1)}, 2, 2};
+  GifLayout offScreen = {{Image({"11", "11"}), Image({"33", "33"}, 5, 1)}, 2, 2};
 
   struct Case {
     const char* name;
@@ -140,7 +140,7 @@ TEST(GifMalformedTest, WhatGiflibLetsThroughIsRenderedSafely) {
 }
 
 TEST(GifMalformedTest, TruncatedFilesFailUnlessCutBetweenRecords) {
-  GifImageSpec second = Image({"3210", "0123"}, 1, 1);
+  GifImageLayout second = Image({"3210", "0123"}, 1, 1);
   second.Control = true;
   second.Delay = 7;
   const Bytes bytes = test::WriteGif({{Image({"0123", "3210"}), second}});
@@ -168,7 +168,7 @@ TEST(GifMalformedTest, TruncatedFilesFailUnlessCutBetweenRecords) {
 }
 
 TEST(GifMalformedTest, DamagedBytesFailCleanly) {
-  GifImageSpec second = Image({"3210", "0123", "1111"}, 1, 1);
+  GifImageLayout second = Image({"3210", "0123", "1111"}, 1, 1);
   second.Control = true;
   second.TransparentIndex = 1;
   second.Disposal = 3;

@@ -11,38 +11,38 @@ namespace kinovaly {
 namespace {
 
 using test::GifDigits;
-using test::GifImageSpec;
-using test::GifSpec;
+using test::GifImageLayout;
+using test::GifLayout;
 using Rows = std::vector<std::string>;
 
-void Load(TGifFile& gif, const GifSpec& spec) {
-  MemoryStream stream(test::WriteGif(spec));
+void Load(TGifFile& gif, const GifLayout& layout) {
+  MemoryStream stream(test::WriteGif(layout));
   gif.LoadGif(stream);
 }
 
-GifImageSpec At(int left, int top, Rows rows) {
-  GifImageSpec image;
+GifImageLayout At(int left, int top, Rows rows) {
+  GifImageLayout image;
   image.Left = left;
   image.Top = top;
   image.Rows = std::move(rows);
   return image;
 }
 
-GifImageSpec Controlled(GifImageSpec image, int disposal, int transparentIndex = -1) {
+GifImageLayout Controlled(GifImageLayout image, int disposal, int transparentIndex = -1) {
   image.Control = true;
   image.Disposal = disposal;
   image.TransparentIndex = transparentIndex;
   return image;
 }
 
-GifImageSpec WithColors(GifImageSpec image, Palette colors) {
+GifImageLayout WithColors(GifImageLayout image, Palette colors) {
   image.LocalColors = std::move(colors);
   return image;
 }
 
 struct Scenario {
   const char* name;
-  GifSpec gif;
+  GifLayout gif;
   std::vector<Rows> pictures; // after each RenderNext, as digits of the default palette
 };
 
@@ -103,17 +103,17 @@ TEST(GifUnitTest, RendersImageAfterImageByThePacksRules) {
   }
 }
 
-GifSpec ThreeImages() {
-  GifSpec spec;
+GifLayout ThreeImages() {
+  GifLayout layout;
   const int delays[] = {10, 0, 30};
   const char* rows[] = {"12", "34", "56"};
   for (int i = 0; i < 3; ++i) {
-    GifImageSpec image = At(0, 0, {rows[i]});
+    GifImageLayout image = At(0, 0, {rows[i]});
     image.Control = i != 1; // the second has no control block at all
     image.Delay = delays[i];
-    spec.Images.push_back(image);
+    layout.Images.push_back(image);
   }
-  return spec;
+  return layout;
 }
 
 TEST(GifUnitTest, WrapsAndRestartsAndKnowsItsDelays) {
@@ -159,10 +159,10 @@ TEST(GifUnitTest, WrapsAndRestartsAndKnowsItsDelays) {
 }
 
 TEST(GifUnitTest, RenderImageOfAFreshFileStartsAtImageOne) {
-  GifSpec spec = ThreeImages();
-  spec.Images[1] = At(1, 0, {"5"}); // keeps image 1's first pixel
+  GifLayout layout = ThreeImages();
+  layout.Images[1] = At(1, 0, {"5"}); // keeps image 1's first pixel
   TGifFile gif;
-  Load(gif, spec);
+  Load(gif, layout);
   gif.SetNextImage(2); // nothing was rendered yet, so this does not count
   Bitmap target;
   gif.RenderImage(2, target);
@@ -171,7 +171,7 @@ TEST(GifUnitTest, RenderImageOfAFreshFileStartsAtImageOne) {
 
 TEST(GifUnitTest, InterlacedRowsComeBackInPlace) {
   const Rows rows = {"01", "12", "23", "34", "45", "56", "67", "70", "01", "12", "23"};
-  GifImageSpec image = At(0, 0, rows);
+  GifImageLayout image = At(0, 0, rows);
   image.Interlaced = true;
   TGifFile gif;
   Load(gif, {{image}});

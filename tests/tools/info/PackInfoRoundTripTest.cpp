@@ -182,9 +182,9 @@ protected:
     WriteBitmap(dir_ / "sea.bmp", 6, 5);
     WriteBitmap(dir_ / "fish.bmp", 3, 2);
     test::WriteFileBytes(dir_ / "sea.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
-    test::GifSpec gif;
+    test::GifLayout gif;
     for (const char* row : {"1230", "0231"}) {
-      test::GifImageSpec image;
+      test::GifImageLayout image;
       image.Rows = {row, "4444"};
       gif.Images.push_back(image);
     }

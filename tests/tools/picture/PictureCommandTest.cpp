@@ -82,14 +82,14 @@ Bytes BmpOf(Bitmap& picture) {
   return stream.Bytes();
 }
 
-test::GifSpec Animation() {
-  test::GifSpec spec;
+test::GifLayout Animation() {
+  test::GifLayout layout;
   for (const char* row : {"123", "0", "55"}) {
-    test::GifImageSpec image;
+    test::GifImageLayout image;
     image.Rows = {row};
-    spec.Images.push_back(image);
+    layout.Images.push_back(image);
   }
-  return spec;
+  return layout;
 }
 
 TEST_F(PictureCommandTest, WritesWhatThePlayerDecodes) {
