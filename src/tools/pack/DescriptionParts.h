@@ -14,7 +14,7 @@ namespace kinovaly::description {
 struct DescriptionContext {
   std::filesystem::path BaseDirectory;   // relative paths start here
   int VersionIndex = NewestSceneVersion; // the version being written
-  std::vector<std::string>* Warnings;    // what the pack should tell its user
+  std::vector<std::string>& Warnings;    // what the pack should tell its user
 };
 
 // `info` prints the sizes of what a saver file stores but not its bytes. A size above 0 beside no

@@ -205,10 +205,9 @@ void WarnOfBytesLeftBehind(JsonObject& object, std::string_view sizeKey, std::st
       size->get<std::int64_t>() <= 0) {
     return;
   }
-  context.Warnings->push_back(object.PathOf(sizeKey) + ": the saver file held " +
-                              std::to_string(size->get<std::int64_t>()) +
-                              " bytes here; without \"" + std::string(fileKey) +
-                              "\" the new file has none");
+  context.Warnings.push_back(object.PathOf(sizeKey) + ": the saver file held " +
+                             std::to_string(size->get<std::int64_t>()) + " bytes here; without \"" +
+                             std::string(fileKey) + "\" the new file has none");
 }
 
 } // namespace description
@@ -226,7 +225,7 @@ SaverDescription ParseSceneDescription(std::string_view json,
   if (overrides.Uncompressed) {
     saver.Compressed = false;
   }
-  const DescriptionContext context{baseDirectory, saver.VersionIndex, &saver.Warnings};
+  const DescriptionContext context{baseDirectory, saver.VersionIndex, saver.Warnings};
   if (const Json* preview = root.Find("preview"); preview != nullptr && !preview->is_null()) {
     saver.Preview = LoadFile(*preview, "preview", context);
   }
