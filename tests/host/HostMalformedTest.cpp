@@ -114,7 +114,8 @@ TEST_F(HostMalformedTest, ADamagedStoreGivesDefaultsAndIsKeptWhenSettingsAreSave
   EXPECT_TRUE(SettingsSayFileChecked());
 }
 
-TEST_F(HostMalformedTest, SettingsThatCannotBeStoredAreLostQuietly) {
+// The player goes on without a word to the user, but standard error says why.
+TEST_F(HostMalformedTest, SettingsThatCannotBeStoredAreLostWithTheReasonOnStderr) {
   test::WriteFileText(dir_ / "not-a-directory", "x");
   test::ScopedEnv env("XDG_CONFIG_HOME", (dir_ / "not-a-directory").c_str());
   Host().RunMode = rmConfig;
@@ -122,7 +123,8 @@ TEST_F(HostMalformedTest, SettingsThatCannotBeStoredAreLostQuietly) {
   bool soundOn = true;
   testing::internal::CaptureStderr();
   EXPECT_NO_THROW(SaveSettings({timerInterval, soundOn}));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("not-a-directory/kinovaly: Not a directory"), std::string::npos) << said;
 }
 
 } // namespace

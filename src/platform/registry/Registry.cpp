@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include <cstdio>
+
 namespace kinovaly {
 
 namespace {
@@ -29,6 +31,12 @@ bool Registry::OpenKey(std::string_view key, bool canCreate) {
   CloseKey();
   const std::optional<std::string> path = FullKeyPath(key);
   if (!path) {
+    if (canCreate) {
+      // The name itself is not shown: it may hold control characters.
+      std::fputs("kinovaly: a settings key cannot be created: its name is empty or holds a "
+                 "control character\n",
+                 stderr);
+    }
     return false;
   }
   if (!LoadRegistry(file_).KeyExists(*path)) {
@@ -43,7 +51,9 @@ bool Registry::OpenKey(std::string_view key, bool canCreate) {
         document.EnsureKey(*path);
         return true;
       });
-    } catch (const ERegistryException&) {
+    } catch (const ERegistryException& error) {
+      std::fprintf(stderr, "kinovaly: the settings key %s cannot be created: %s\n",
+                   Quoted(*path).c_str(), error.what());
       return false;
     }
   }

@@ -27,7 +27,8 @@ public:
   // be stored: opening it fails.
   //
   // Opens the key for reading and writing; with canCreate, a missing key and its parents
-  // are created. Returns false when the key does not exist or cannot be created.
+  // are created. Returns false when the key does not exist or cannot be created; a key that
+  // cannot be created says why on standard error.
   bool OpenKey(std::string_view key, bool canCreate);
   // Opens an existing key for reading only; false when it does not exist.
   bool OpenKeyReadOnly(std::string_view key);

@@ -1,5 +1,7 @@
 #include "RegistryStore.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,38 +54,58 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// What the file on disk holds.
+// What the file on disk holds. A damaged file was read and found unusable; an unreadable one
+// could not be read at all, which may pass (too many open files, an I/O error), so it is never
+// moved aside.
 struct StoreFile {
-  enum class State { Missing, Good, Untrusted } FileState = State::Missing;
+  enum class State { Missing, Good, Damaged, Unreadable } FileState = State::Missing;
   RegistryDocument Document;
-  std::string Problem; // why the file is untrusted
+  std::string Problem; // why the file is damaged or unreadable
 };
 
-StoreFile Untrusted(std::string problem) {
+StoreFile Untrusted(StoreFile::State state, std::string problem) {
   StoreFile file;
-  file.FileState = StoreFile::State::Untrusted;
+  file.FileState = state;
   file.Problem = std::move(problem);
   return file;
+}
+
+StoreFile Unreadable(int error) {
+  return Untrusted(StoreFile::State::Unreadable, "it cannot be read: " + SystemError(error));
+}
+
+StoreFile Damaged(std::string problem) {
+  return Untrusted(StoreFile::State::Damaged, std::move(problem));
+}
+
+StoreFile TooLarge() {
+  return Damaged("it is larger than " + std::to_string(MaxRegistryFileSize) + " bytes");
 }
 
 StoreFile ReadStoreFile(const std::filesystem::path& path) {
   // Non-blocking, so that a FIFO put in the store's place cannot make the open wait forever.
   const Descriptor fd(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK));
   if (!fd.Valid()) {
-    if (errno == ENOENT || errno == ENOTDIR) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
       return {}; // no store yet
     }
-    return Untrusted("it cannot be read: " + SystemError(errno));
+    // A socket cannot be opened at all; it is no more a store than a directory is.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      return Damaged("it is not a regular file");
+    }
+    return Unreadable(error);
   }
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) {
-    return Untrusted("it cannot be read: " + SystemError(errno));
+    return Unreadable(errno);
   }
   if (!S_ISREG(info.st_mode)) {
-    return Untrusted("it is not a regular file");
+    return Damaged("it is not a regular file");
   }
   if (info.st_size > MaxRegistryFileSize) {
-    return Untrusted("it is larger than " + std::to_string(MaxRegistryFileSize) + " bytes");
+    return TooLarge();
   }
   // Read one byte more than the limit, in case the file grew since fstat.
   std::string text(static_cast<std::size_t>(MaxRegistryFileSize) + 1, '\0');
@@ -93,7 +116,7 @@ StoreFile ReadStoreFile(const std::filesystem::path& path) {
       continue;
     }
     if (n < 0) {
-      return Untrusted("it cannot be read: " + SystemError(errno));
+      return Unreadable(errno);
     }
     if (n == 0) {
       break;
@@ -101,13 +124,13 @@ StoreFile ReadStoreFile(const std::filesystem::path& path) {
     size += static_cast<std::size_t>(n);
   }
   if (size > static_cast<std::size_t>(MaxRegistryFileSize)) {
-    return Untrusted("it is larger than " + std::to_string(MaxRegistryFileSize) + " bytes");
+    return TooLarge();
   }
   text.resize(size);
   std::string problem;
   std::optional<RegistryDocument> document = RegistryDocument::Parse(text, &problem);
   if (!document) {
-    return Untrusted("it is damaged (" + problem + ")");
+    return Damaged("it is damaged (" + problem + ")");
   }
   StoreFile file;
   file.FileState = StoreFile::State::Good;
@@ -124,17 +147,26 @@ void Warn(const std::string& message) {
   }
 }
 
+[[noreturn]] void Fail(const std::filesystem::path& file, const std::string& why) {
+  throw ERegistryException("Cannot write the settings file " + file.string() + ": " + why);
+}
+
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& what, int error) {
-  throw ERegistryException("Cannot write the settings file " + file.string() + ": " + what + ": " +
-                           SystemError(error));
+  Fail(file, what + ": " + SystemError(error));
 }
 
 void MakeDirectories(const std::filesystem::path& file) {
   const std::filesystem::path dir = file.parent_path();
   std::error_code error;
   std::filesystem::create_directories(dir.parent_path(), error);
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    Fail(file, "cannot create " + dir.string(), errno);
+  if (::mkdir(dir.c_str(), 0700) != 0) {
+    if (errno != EEXIST) {
+      Fail(file, "cannot create " + dir.string(), errno);
+    }
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+      Fail(file, dir.string() + " is not a folder");
+    }
   }
 }
 
@@ -176,10 +208,38 @@ void WriteAll(int fd, const std::string& text, const std::filesystem::path& file
   }
 }
 
+// A temporary file beside the store is named "<store>.tmp-" and six letters or digits.
+constexpr std::string_view TemporaryInfix = ".tmp-";
+constexpr std::string_view TemporaryTemplate = "XXXXXX";
+
+bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + TemporaryTemplate.size() || !name.starts_with(prefix)) {
+    return false;
+  }
+  name.remove_prefix(prefix.size());
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Removes the temporary files of writers that were killed before they could rename or remove
+// them. Only a writer that holds the lock may call this: no other writer is then mid-write.
+void RemoveLeftoverTemporaries(const std::filesystem::path& file) {
+  const std::string prefix = file.filename().string() + std::string(TemporaryInfix);
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(file.parent_path(), error), end;
+       !error && entry != end; entry.increment(error)) {
+    if (IsTemporaryName(entry->path().filename().string(), prefix) &&
+        entry->is_regular_file(error)) {
+      ::unlink(entry->path().c_str());
+    }
+  }
+}
+
 // Replaces the file with `text`: a temporary file in the same directory, flushed to the disk,
 // renamed over the old one, and the directory flushed so that the rename itself lasts.
 void ReplaceFile(const std::filesystem::path& file, const std::string& text) {
-  std::string pattern = WithSuffix(file, ".XXXXXX").string();
+  std::string pattern =
+      WithSuffix(file, std::string(TemporaryInfix) + std::string(TemporaryTemplate)).string();
   const int rawFd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (rawFd < 0) {
     Fail(file, "cannot create a temporary file", errno);
@@ -236,7 +296,8 @@ RegistryDocument LoadRegistry(const std::filesystem::path& file) {
     return {};
   }
   StoreFile stored = ReadStoreFile(file);
-  if (stored.FileState == StoreFile::State::Untrusted) {
+  if (stored.FileState == StoreFile::State::Damaged ||
+      stored.FileState == StoreFile::State::Unreadable) {
     Warn("the settings file " + file.string() + " is not used because " + stored.Problem);
   }
   return std::move(stored.Document);
@@ -262,12 +323,22 @@ void UpdateRegistry(const std::filesystem::path& file,
   }
   // The lock is released when its descriptor closes.
   StoreFile stored = ReadStoreFile(file);
-  if (stored.FileState == StoreFile::State::Untrusted) {
+  if (stored.FileState == StoreFile::State::Unreadable) {
+    Fail(file, stored.Problem); // perhaps for a moment only: the file stays as it is
+  }
+  RemoveLeftoverTemporaries(file);
+  if (!change(stored.Document)) {
+    return;
+  }
+  const std::string text = stored.Document.Format();
+  if (text.size() > static_cast<std::size_t>(MaxRegistryFileSize)) {
+    Fail(file, "the settings would take " + std::to_string(text.size()) +
+                   " bytes, more than the limit of " + std::to_string(MaxRegistryFileSize));
+  }
+  if (stored.FileState == StoreFile::State::Damaged) {
     MoveAside(file, stored.Problem);
   }
-  if (change(stored.Document)) {
-    ReplaceFile(file, stored.Document.Format());
-  }
+  ReplaceFile(file, text);
 }
 
 } // namespace kinovaly

@@ -4,10 +4,16 @@
 // advisory lock, so that two players (a preview and a settings dialog) never lose each other's
 // writes. A change is written to a temporary file beside the store, flushed and renamed over it.
 //
-// A file that cannot be trusted (broken syntax, unreadable, not a regular file, larger than
+// A file that was read and found damaged (broken syntax, not a regular file, larger than
 // MaxRegistryFileSize) counts as empty for reading, with a warning on standard error. It is
 // never overwritten: the next change first moves it aside as "<file>.bad" (or .bad.1, .bad.2,
-// ... when that exists) and says so on standard error.
+// ... when that exists) and says so on standard error. A file that cannot be read at all (too
+// many open files, an I/O error, no permission) also reads as empty, but a change then fails
+// and leaves it as it is: the failure may pass, and the file may be good.
+//
+// A change either happens whole or leaves the store as it was: one whose result would exceed
+// MaxRegistryFileSize is refused. A writer killed mid-write leaves its temporary file
+// ("<file>.tmp-XXXXXX"); the next writer removes it under the lock.
 
 #include "RegistryDocument.h"
 

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kinovaly {
@@ -80,22 +86,24 @@ void MakeHuge(const std::filesystem::path& file) {
 }
 void MakeDirectory(const std::filesystem::path& file) { std::filesystem::create_directory(file); }
 void MakeFifo(const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }
-void MakeUnreadable(const std::filesystem::path& file) {
-  test::WriteFileText(file, std::string(GoodSection) + "\"Play Sound\"=\"3\"\n");
-  ::chmod(file.c_str(), 0);
+void MakeSocket(const std::filesystem::path& file) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(file.string().size(), sizeof(address.sun_path)) << "socket path too long";
+  std::strcpy(address.sun_path, file.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ::close(fd);
 }
 
 TEST(RegistryMalformed, AnUntrustedStoreReadsAsEmptyAndIsKeptAside) {
   const UntrustedFile kinds[] = {
-      {"garbage", MakeGarbage, true},        {"huge", MakeHuge, true},
-      {"directory", MakeDirectory, false},   {"fifo", MakeFifo, false},
-      {"unreadable", MakeUnreadable, false},
+      {"garbage", MakeGarbage, true},      {"huge", MakeHuge, true},
+      {"directory", MakeDirectory, false}, {"fifo", MakeFifo, false},
+      {"socket", MakeSocket, false},
   };
   for (const UntrustedFile& kind : kinds) {
     SCOPED_TRACE(kind.name);
-    if (std::string(kind.name) == "unreadable" && ::geteuid() == 0) {
-      continue; // root reads every file
-    }
     const auto config = test::MakeScratchSubdir(std::string("untrusted-") + kind.name);
     test::ScopedEnv env("XDG_CONFIG_HOME", config.c_str());
     const auto file = config / "kinovaly" / "registry";
@@ -145,6 +153,208 @@ TEST(RegistryMalformed, AnEarlierDamagedFileIsNotReplacedByALaterOne) {
                 {'f', 'i', 'r', 's', 't', ' ', 'g', 'a', 'r', 'b', 'a', 'g', 'e', '\n'}));
   const auto second = test::ReadFileBytes(file.string() + ".bad.1");
   EXPECT_EQ(std::string(second.begin(), second.end()), "second garbage\n");
+}
+
+// Faults that may pass: the write fails and leaves the store as it was, so the settings in it
+// survive to the next write.
+TEST(RegistryMalformed, AStoreThatCannotBeOpenedIsNeitherMovedNorChanged) {
+  const struct {
+    const char* name;
+    void (*breakStore)(const std::filesystem::path& file); // called in the writing process
+    bool skipAsRoot;
+  } faults[] = {
+      {"too many open files",
+       [](const std::filesystem::path&) {
+         // Every descriptor below the lowest free one is open: this leaves room for one more,
+         // which the lock takes.
+         const int lowest = ::dup(0);
+         ::close(lowest);
+         rlimit limit{};
+         ::getrlimit(RLIMIT_NOFILE, &limit);
+         limit.rlim_cur = static_cast<rlim_t>(lowest) + 1;
+         ::setrlimit(RLIMIT_NOFILE, &limit);
+       },
+       false},
+      {"no permission to read", [](const std::filesystem::path& file) { ::chmod(file.c_str(), 0); },
+       true},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    if (fault.skipAsRoot && ::geteuid() == 0) {
+      continue; // root reads every file
+    }
+    const auto config = test::MakeScratchSubdir("cannot-open");
+    test::ScopedEnv env("XDG_CONFIG_HOME", config.c_str());
+    const auto file = config / "kinovaly" / "registry";
+    {
+      Registry registry;
+      ASSERT_TRUE(registry.OpenKey(SaverKey, true));
+      registry.WriteString("Timer Interval", "40");
+    }
+    const std::vector<std::uint8_t> before = test::ReadFileBytes(file);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Registry registry;
+      const bool opened = registry.OpenKey(SaverKey, false);
+      rlimit files{};
+      ::getrlimit(RLIMIT_NOFILE, &files);
+      fault.breakStore(file);
+      try {
+        registry.WriteString("Play Sound", "9");
+      } catch (const ERegistryException& error) {
+        ::setrlimit(RLIMIT_NOFILE, &files); // the sanitizers need descriptors to check calls
+        const bool saysWhy = std::strstr(error.what(), "cannot be read") != nullptr;
+        ::_exit(opened && saysWhy ? 0 : 3);
+      } catch (...) {
+        ::_exit(4);
+      }
+      ::_exit(5); // the write claimed success
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(file.c_str(), 0600);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the write must fail and say why; status " << status;
+
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".bad")) << "moved aside";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(test::ReadFileBytes(file), before);
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SaverKey, false));
+    registry.WriteString("Play Sound", "9");
+    EXPECT_EQ(registry.ReadString("Timer Interval"), "40") << "the first setting survives";
+  }
+}
+
+// The writer must never make a file that its own reader refuses as too large.
+TEST(RegistryMalformed, AWriteThatWouldPassTheSizeLimitIsRefused) {
+  const auto config = test::MakeScratchSubdir("size-limit");
+  test::ScopedEnv env("XDG_CONFIG_HOME", config.c_str());
+  const auto file = config / "kinovaly" / "registry";
+  Registry registry;
+  ASSERT_TRUE(registry.OpenKey(SaverKey, true));
+  const std::string large(100 * 1024, 'x');
+  for (int i = 0; i < 10; ++i) {
+    registry.WriteString("Large " + std::to_string(i), large);
+  }
+  const std::vector<std::uint8_t> before = test::ReadFileBytes(file);
+  try {
+    registry.WriteString("Large 10", large);
+    ADD_FAILURE() << "an eleventh value of 100 KB was written";
+  } catch (const ERegistryException& error) {
+    EXPECT_NE(std::string(error.what()).find("more than the limit of 1048576"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_TRUE(test::ReadFileBytes(file) == before) << "the refused write changed the file";
+
+  registry.WriteString("Timer Interval", "40");
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".bad")) << "the store stayed readable";
+  Registry reader;
+  ASSERT_TRUE(reader.OpenKeyReadOnly(SaverKey));
+  EXPECT_TRUE(reader.ReadString("Large 9") == large) << "the tenth value is lost";
+  EXPECT_EQ(reader.ReadString("Timer Interval"), "40");
+  EXPECT_FALSE(reader.ValueExists("Large 10"));
+}
+
+std::vector<std::string> FileNamesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(RegistryMalformed, TheTemporaryFileOfAKilledWriterIsRemovedByTheNext) {
+  const auto config = test::MakeScratchSubdir("killed-writer");
+  test::ScopedEnv env("XDG_CONFIG_HOME", config.c_str());
+  const auto file = config / "kinovaly" / "registry";
+  {
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey(SaverKey, true));
+    registry.WriteString("Timer Interval", std::string(4000, '4'));
+  }
+  test::WriteFileText(file.parent_path() / "registry.backup", "the user's own copy\n");
+
+  // A file size limit kills the writer with SIGXFSZ in the middle of writing its new file.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit small{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    Registry registry;
+    registry.OpenKey(SaverKey, false);
+    registry.WriteString("Play Sound", "9");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+  ASSERT_EQ(FileNamesIn(file.parent_path()).size(), 4u) << "the killed writer left its file";
+
+  Registry registry;
+  ASSERT_TRUE(registry.OpenKey(SaverKey, false));
+  registry.WriteString("CRC Checked", "1");
+  EXPECT_EQ(FileNamesIn(file.parent_path()),
+            (std::vector<std::string>{"registry", "registry.backup", "registry.lock"}));
+  EXPECT_TRUE(registry.ReadString("Timer Interval") == std::string(4000, '4'))
+      << "the value written before the killed writer is lost";
+}
+
+// Creating a key fails for reasons the user can mend; each is said on standard error.
+TEST(RegistryMalformed, AKeyThatCannotBeCreatedSaysWhy) {
+  // Each row prepares a scratch folder and returns the configuration folder to use.
+  const struct {
+    const char* name;
+    std::filesystem::path (*make)(const std::filesystem::path& scratch);
+    const char* reason;
+  } cases[] = {
+      {"lock file is a directory",
+       [](const std::filesystem::path& scratch) {
+         std::filesystem::create_directories(scratch / "kinovaly" / "registry.lock");
+         return scratch;
+       },
+       "registry.lock: Is a directory"},
+      {"every name for a damaged file taken",
+       [](const std::filesystem::path& scratch) {
+         const auto dir = scratch / "kinovaly";
+         std::filesystem::create_directories(dir);
+         test::WriteFileText(dir / "registry", "damaged\n");
+         test::WriteFileText(dir / "registry.bad", "");
+         for (int i = 1; i < 100; ++i) {
+           test::WriteFileText(dir / ("registry.bad." + std::to_string(i)), "");
+         }
+         return scratch;
+       },
+       "too many untrusted files"},
+      {"our folder is a plain file",
+       [](const std::filesystem::path& scratch) {
+         test::WriteFileText(scratch / "kinovaly", "not a folder\n");
+         return scratch;
+       },
+       "kinovaly is not a folder"},
+      {"the configuration folder is a plain file",
+       [](const std::filesystem::path& scratch) {
+         test::WriteFileText(scratch / "config", "not a folder\n");
+         return scratch / "config";
+       },
+       "config/kinovaly: Not a directory"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::filesystem::path config = row.make(test::MakeScratchSubdir("cannot-create"));
+    test::ScopedEnv env("XDG_CONFIG_HOME", config.c_str());
+    testing::internal::CaptureStderr();
+    Registry registry;
+    EXPECT_FALSE(registry.OpenKey(SaverKey, true));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("kinovaly: the settings key"), std::string::npos) << said;
+    EXPECT_NE(said.find(row.reason), std::string::npos) << said;
+  }
 }
 
 } // namespace
