@@ -3,6 +3,7 @@
 #include "Frame.h"
 
 #include "platform/core/Random.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/ScreenMetrics.h"
 #include "scenefile/SceneContainer.h"
 #include "scenefile/SceneVersion.h"

@@ -21,7 +21,7 @@
 #include "platform/core/Stream.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Color.h"
-#include "platform/win/MessageBox.h"
+#include "platform/win/Window.h"
 #include "sound/MyMPlayer.h"
 #include "sound/Playlist.h"
 

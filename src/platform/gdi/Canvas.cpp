@@ -4,12 +4,26 @@
 #include "Transfer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 namespace kinovaly {
 
 using detail::OpsFor;
+
+namespace {
+
+// The rectangle holding the pixels from (left, top) to (right, bottom) inclusive; sides that
+// fall outside the coordinate range are limited to it.
+TRect InclusiveBox(int left, int top, int right, int bottom) {
+  auto limit = [](std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  return {left, top, limit(std::int64_t{right} + 1), limit(std::int64_t{bottom} + 1)};
+}
+
+} // namespace
 
 bool Canvas::ClipRow(int y, int& left, int& right) const {
   if (y < 0 || y >= bitmap_.Height()) {
@@ -27,6 +41,16 @@ bool Canvas::ClipRow(int y, int& left, int& right) const {
     right = std::min(right, clipRight);
   }
   return left < right;
+}
+
+void Canvas::AppendTouched(const TRect& rect) {
+  TRect area = IntersectRect(rect, {0, 0, bitmap_.Width(), bitmap_.Height()});
+  if (clip_) {
+    area = IntersectRect(area, clip_->Bounds());
+  }
+  if (!area.IsEmpty()) {
+    touched_->push_back(area);
+  }
 }
 
 void Canvas::SelectClipRegion(const Region* region) {
@@ -63,6 +87,7 @@ void Canvas::FillRect(const TRect& rect) {
   if (rect.IsEmpty() || bitmap_.Empty()) {
     return;
   }
+  NoteTouched(rect);
   const std::uint32_t raw = RawColor(Brush.Color);
   const int top = std::max(rect.Top, 0);
   const int bottom = std::min(rect.Bottom, bitmap_.Height());
@@ -81,6 +106,7 @@ void Canvas::Rectangle(int left, int top, int right, int bottom) {
   if (left == right || top == bottom || bitmap_.Empty()) {
     return;
   }
+  NoteTouched({left, top, right, bottom});
   FillRect({left + 1, top + 1, right - 1, bottom - 1});
   const std::uint32_t pen = RawColor(Pen.Color);
   HorizontalSpan(top, left, right, pen);
@@ -101,6 +127,9 @@ void Canvas::LineTo(int x, int y) {
   if (bitmap_.Empty()) {
     return;
   }
+  // The line's box; the end point is left out, but one pixel more changes nothing.
+  NoteTouched(InclusiveBox(std::min(from.X, x), std::min(from.Y, y), std::max(from.X, x),
+                           std::max(from.Y, y)));
   const std::uint32_t raw = RawColor(Pen.Color);
   const std::int64_t dx = std::int64_t{x} - from.X;
   const std::int64_t dy = std::int64_t{y} - from.Y;
@@ -160,6 +189,13 @@ void Canvas::Polygon(std::span<const TPoint> points) {
     top = std::min(top, p.Y);
     bottom = std::max(bottom, p.Y);
   }
+  int left = points[0].X;
+  int right = points[0].X;
+  for (const TPoint& p : points) {
+    left = std::min(left, p.X);
+    right = std::max(right, p.X);
+  }
+  NoteTouched(InclusiveBox(left, top, right, bottom));
   top = std::max(top, 0);
   bottom = std::min(bottom, bitmap_.Height());
   const std::uint32_t brush = RawColor(Brush.Color);
@@ -242,7 +278,10 @@ TColor Canvas::Pixel(int x, int y) const {
   return bitmap_.ColorAt(x, y);
 }
 
-void Canvas::SetPixel(int x, int y, TColor color) { PlotPixel(x, y, RawColor(color)); }
+void Canvas::SetPixel(int x, int y, TColor color) {
+  NoteTouched(InclusiveBox(x, y, x, y));
+  PlotPixel(x, y, RawColor(color));
+}
 
 void BitBlt(Bitmap& target, int x, int y, int width, int height, const Bitmap& source, int sourceX,
             int sourceY) {

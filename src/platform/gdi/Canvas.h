@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace kinovaly {
 
@@ -83,7 +84,19 @@ public:
   // The part of row y that may be drawn, intersected with [left, right); false when none.
   bool ClipRow(int y, int& left, int& right) const;
 
+  // While a list is given, every drawing operation appends the rectangle it may have changed
+  // (within the bitmap and the clip region's bounds), so that a window surface can be shown
+  // piecewise; nullptr stops the recording.
+  void RecordTouchedAreas(std::vector<TRect>* touched) { touched_ = touched; }
+  // Notes a rectangle that an operation changed; used by the drawing code itself.
+  void NoteTouched(const TRect& rect) {
+    if (touched_ != nullptr) {
+      AppendTouched(rect);
+    }
+  }
+
 private:
+  void AppendTouched(const TRect& rect);
   void HorizontalSpan(int y, int left, int right, std::uint32_t raw);
   void PlotPixel(int x, int y, std::uint32_t raw);
   std::uint32_t RawColor(TColor color) const;
@@ -91,6 +104,7 @@ private:
   Bitmap& bitmap_;
   std::optional<Region> clip_;
   TPoint penPos_;
+  std::vector<TRect>* touched_ = nullptr;
 };
 
 // The plain block transfer: copies width x height pixels from (sourceX, sourceY) of source to

@@ -191,6 +191,7 @@ void CopyBlock(Canvas& canvas, int x, int y, int width, int height, const Bitmap
   }
   const int spanLeft = static_cast<int>(std::max<std::int64_t>(tx, 0));
   const int spanRight = static_cast<int>(std::min<std::int64_t>(tx + w, target.Width()));
+  canvas.NoteTouched({spanLeft, static_cast<int>(firstRow), spanRight, static_cast<int>(endRow)});
 
   const bool both32 = Is32(source.Format()) && Is32(target.Format());
   // Rows run upwards when a bitmap copies onto itself further down, so that no row is
@@ -277,6 +278,7 @@ void StretchBlock(Canvas& canvas, const TRect& destRect, const Bitmap& source,
   if (visibleLeft >= visibleRight || visibleTop >= visibleBottom) {
     return;
   }
+  canvas.NoteTouched({visibleLeft, visibleTop, visibleRight, visibleBottom});
 
   // Source column of every visible target column; -1 where it lies outside the source.
   std::vector<int> columns(static_cast<std::size_t>(visibleRight - visibleLeft));

@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "WindowDriver.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -7,8 +9,20 @@ namespace kinovaly {
 
 namespace {
 
-int AnswerOnStandardError(WindowHandle, const std::string& text, const std::string& caption,
-                          unsigned style) {
+int AskTheDriver(WindowHandle owner, const std::string& text, const std::string& caption,
+                 unsigned style) {
+  return CurrentWindowDriver().ShowMessageBox(owner, text, caption, style);
+}
+
+MessageBoxHandler& Handler() {
+  static MessageBoxHandler handler = AskTheDriver;
+  return handler;
+}
+
+} // namespace
+
+int AnswerMessageBoxOnStandardError(const std::string& text, const std::string& caption,
+                                    unsigned style) {
   std::string shown = text;
   for (char& c : shown) {
     if (c == '\r') {
@@ -18,13 +32,6 @@ int AnswerOnStandardError(WindowHandle, const std::string& text, const std::stri
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), shown.c_str());
   return (style & 0x0F) == MB_OK ? IDOK : ((style & 0x0F) == MB_YESNO ? IDNO : IDCANCEL);
 }
-
-MessageBoxHandler& Handler() {
-  static MessageBoxHandler handler = AnswerOnStandardError;
-  return handler;
-}
-
-} // namespace
 
 int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                unsigned style) {

@@ -2,14 +2,12 @@
 // Message boxes, in place of the platform's modal message box: text, caption, an icon and a
 // set of buttons; the result names the button that closed the box.
 
-#include <cstdint>
+#include "Window.h"
+
 #include <functional>
 #include <string>
 
 namespace kinovaly {
-
-// A window of the window system; 0 is "no window" (a box without owner).
-using WindowHandle = std::uintptr_t;
 
 // Style flags and results with the platform's values.
 enum MessageBoxStyle : unsigned {
@@ -20,13 +18,18 @@ enum MessageBoxStyle : unsigned {
 };
 enum MessageBoxResult : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
-// Shows the box and returns the button chosen. Until a real dialog is wired in, the box is
-// written to standard error and answered the way a user who is not there answers it: OK for
-// a box with only OK, No (or Cancel) for a question.
+// Shows the box and returns the button chosen. The window driver in force shows it (a real
+// box where it can); a box that cannot be shown is written to standard error and answered
+// the way a user who is not there answers it.
 int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                unsigned style);
 
-// Who answers message boxes: tests plug in their answer, the window layer its real dialog.
+// The answer of the absent user, with the box written to standard error: OK for a box with
+// only OK, No for a question, Cancel otherwise.
+int AnswerMessageBoxOnStandardError(const std::string& text, const std::string& caption,
+                                    unsigned style);
+
+// Who answers message boxes: tests plug in their answer.
 using MessageBoxHandler = std::function<int(WindowHandle owner, const std::string& text,
                                             const std::string& caption, unsigned style)>;
 

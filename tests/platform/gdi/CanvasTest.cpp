@@ -2,6 +2,7 @@
 #include "support/TestPictures.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -208,6 +209,73 @@ TEST(CanvasTest, NewImageDropsTheClipRegion) {
     EXPECT_FALSE(canvas.ClipRegion().has_value());
     EXPECT_EQ(canvas.Pen.Color, clBlue);
   }
+}
+
+// A window surface is shown piecewise from what its canvas records: every changed pixel must
+// lie in a recorded rectangle, and the rectangles stay within the bitmap and the clip.
+TEST(CanvasTest, DrawingRecordsTheAreaItChanged) {
+  const auto sprite = test::PictureFromText({"rg", "gr"}, {{'r', clRed}, {'g', clLime}});
+  struct Case {
+    const char* name;
+    std::function<void(Canvas&)> draw;
+    std::vector<TRect> expected;
+  };
+  const std::vector<Case> cases = {
+      {"fill",
+       [](Canvas& c) {
+         c.FillRect({-5, 2, 4, 6});
+       },
+       {{0, 2, 4, 6}}},
+      {"rectangle", [](Canvas& c) { c.Rectangle(8, 9, 3, 4); }, {{3, 4, 8, 9}, {4, 5, 7, 8}}},
+      {"line backwards",
+       [](Canvas& c) {
+         c.MoveTo(9, 7);
+         c.LineTo(2, 3);
+       },
+       {{2, 3, 10, 8}}},
+      {"pixel", [](Canvas& c) { c.SetPixel(15, 11, clBlack); }, {{15, 11, 16, 12}}},
+      {"pixel outside", [](Canvas& c) { c.SetPixel(16, 3, clBlack); }, {}},
+      {"draw at the corner", [&](Canvas& c) { c.Draw(15, 11, *sprite); }, {{15, 11, 16, 12}}},
+      {"stretch",
+       [&](Canvas& c) {
+         c.StretchDraw({1, 1, 9, 5}, *sprite);
+       },
+       {{1, 1, 9, 5}}},
+      {"block transfer",
+       [&](Canvas& c) { BitBlt(c.Target(), -1, 4, 2, 2, *sprite, 0, 0); },
+       {{0, 4, 1, 6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap bitmap(16, 12, pfDevice);
+    Canvas& canvas = bitmap.GetCanvas();
+    canvas.Brush.Color = clBlue;
+    canvas.Pen.Color = clBlack;
+    std::vector<TRect> touched;
+    canvas.RecordTouchedAreas(&touched);
+    c.draw(canvas);
+    canvas.RecordTouchedAreas(nullptr);
+    EXPECT_EQ(touched, c.expected);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      for (int x = 0; x < bitmap.Width(); ++x) {
+        const bool covered = std::any_of(touched.begin(), touched.end(), [&](const TRect& r) {
+          return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+        });
+        EXPECT_TRUE(covered || bitmap.ColorAt(x, y) == clWhite) << "changed at " << x << "," << y;
+      }
+    }
+  }
+  // The clip region bounds what is recorded; without a list nothing is.
+  Bitmap bitmap(16, 12, pfDevice);
+  std::vector<TRect> touched;
+  const Region clip = Region::CreateRect(2, 2, 6, 6);
+  bitmap.GetCanvas().SelectClipRegion(&clip);
+  bitmap.GetCanvas().RecordTouchedAreas(&touched);
+  bitmap.GetCanvas().FillRect({0, 0, 16, 12});
+  EXPECT_EQ(touched, (std::vector<TRect>{{2, 2, 6, 6}}));
+  bitmap.GetCanvas().RecordTouchedAreas(nullptr);
+  bitmap.GetCanvas().FillRect({0, 0, 16, 12});
+  EXPECT_EQ(touched.size(), 1u);
 }
 
 } // namespace

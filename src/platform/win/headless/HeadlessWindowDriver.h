@@ -1,0 +1,93 @@
+#pragma once
+// The headless window driver: windows without a screen, for tools and tests. Its clock stands
+// still until the test moves it or a message loop waits (a wait jumps straight to the next
+// timer or scheduled action), so a loop that runs for minutes of window time takes
+// microseconds and gives the same messages every time. Input is what the test feeds in,
+// through the same message shapes the real driver makes. What a window presents is copied to
+// its "screen" picture, so a test sees both what was drawn and what reached the screen.
+//
+// A loop that would wait with no timer running and nothing scheduled could never wake: that
+// is a mistake in the test, and the wait raises std::logic_error instead of hanging.
+
+#include "platform/win/WindowDriver.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace kinovaly {
+
+class HeadlessWindowDriver final : public WindowDriver {
+public:
+  HeadlessWindowDriver();
+  ~HeadlessWindowDriver() override;
+
+  TSize ScreenSize() override { return screen_; }
+  void SetScreenSize(int width, int height) { screen_ = {width, height}; }
+  std::uint64_t Now() override { return now_; }
+  // Moves the clock forward (scheduled actions run only when a loop waits or looks for input).
+  void AdvanceClock(std::uint64_t milliseconds) { now_ += milliseconds; }
+
+  // Runs the action once the clock has reached the time, when a message loop looks for input
+  // (actions at the same time run in the order given).
+  void At(std::uint64_t time, std::function<void()> action);
+
+  // Input, queued as the real driver queues it.
+  void KeyDown(WindowHandle window, unsigned virtualKey, bool altDown = false);
+  void KeyUp(WindowHandle window, unsigned virtualKey, bool altDown = false);
+  // Down and up.
+  void PressKey(WindowHandle window, unsigned virtualKey, bool altDown = false);
+  void MoveMouse(WindowHandle window, int x, int y);
+  // WM_LBUTTONDOWN, WM_RBUTTONDOWN or WM_MBUTTONDOWN at (x, y), then the matching up.
+  void Click(WindowHandle window, unsigned buttonDownMessage, int x, int y);
+  // The window gains or loses the activation (focus).
+  void SetActive(WindowHandle window, bool active) { NotifyActivation(window, active); }
+  // The close button of the window's frame.
+  void PressCloseButton(WindowHandle window);
+
+  // A window of another program, of the given client size; its handle is small, like an X
+  // window id.
+  WindowHandle AddForeignWindow(int width, int height);
+  // The other program destroys its window: the windows of this process inside it go too.
+  void DestroyForeignWindow(WindowHandle window);
+
+  // What reached the screen of a window (black until presented); nullptr for a window never
+  // made. Kept after the window is destroyed.
+  const Bitmap* Screen(WindowHandle window) const;
+  // The rectangles of each present of a window, oldest first.
+  const std::vector<std::vector<TRect>>& Presents(WindowHandle window);
+  bool Shown(WindowHandle window) const { return shown_.contains(window) && shown_.at(window); }
+  bool CursorVisible() const { return cursorVisible_; }
+
+protected:
+  bool CreateNativeWindow(const WindowInfo& info, TSize& clientSize) override;
+  void DestroyNativeWindow(WindowHandle window) override;
+  void ShowNativeWindow(WindowHandle window, bool visible) override;
+  void Present(WindowHandle window, const Bitmap& picture, std::span<const TRect> rects) override;
+  void WaitForInput(std::optional<std::uint64_t> deadline) override;
+  std::optional<TSize> ForeignWindowSize(WindowHandle window) override;
+  void CursorVisibilityChanged(bool visible) override { cursorVisible_ = visible; }
+
+private:
+  struct Scheduled {
+    std::uint64_t Time = 0;
+    std::uint64_t Order = 0;
+    std::function<void()> Action;
+  };
+  void RunDueActions();
+
+  TSize screen_{640, 480};
+  std::uint64_t now_ = 0;
+  std::vector<Scheduled> scheduled_;
+  std::uint64_t scheduleOrder_ = 0;
+  std::map<WindowHandle, TSize> foreign_;
+  WindowHandle nextForeign_ = 0x00400001;
+  std::map<WindowHandle, std::unique_ptr<Bitmap>> screens_;
+  std::map<WindowHandle, std::vector<std::vector<TRect>>> presents_;
+  std::map<WindowHandle, bool> shown_;
+  std::map<WindowHandle, TPoint> mouse_;
+  bool cursorVisible_ = true;
+};
+
+} // namespace kinovaly
