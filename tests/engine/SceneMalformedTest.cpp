@@ -5,6 +5,7 @@
 #include "SceneFixtures.h"
 
 #include "platform/core/TempFiles.h"
+#include "platform/win/MessageBox.h"
 #include "scenefile/ContainerFields.h"
 #include "scenefile/SceneVersion.h"
 #include "tools/authoring/LzhEncoder.h"

@@ -1,6 +1,7 @@
 // The window layer's rules (queue order, timers, default processing, nested loops, device
 // contexts) on the headless driver, whose clock and input the tests control.
 
+#include "RecordingWindow.h"
 #include "platform/win/Keyboard.h"
 #include "platform/win/ScreenMetrics.h"
 #include "platform/win/Window.h"
@@ -16,51 +17,19 @@
 namespace kinovaly {
 namespace {
 
-// A window whose procedure records every message and hands it to an optional handler, else
-// to the default processing.
 class HeadlessWindowTest : public ::testing::Test {
 protected:
-  using Handler = std::function<std::optional<LResult>(WindowHandle, WParam, LParam)>;
-
-  HeadlessWindowTest() {
-    WindowClass windowClass;
-    windowClass.ClassName = "TestClass";
-    windowClass.Proc = [this](WindowHandle window, unsigned message, WParam wParam,
-                              LParam lParam) -> LResult {
-      log.push_back({window, message, wParam, lParam, driver.Now()});
-      if (const auto found = handlers.find(message); found != handlers.end()) {
-        if (const std::optional<LResult> result = found->second(window, wParam, lParam)) {
-          return *result;
-        }
-      }
-      return DefWindowProc(window, message, wParam, lParam);
-    };
-    RegisterClass(windowClass);
-  }
+  using Handler = test::RecordingWindowClass::Handler;
 
   WindowHandle MakeWindow(int width = 64, int height = 48,
                           std::uint32_t style = WS_POPUP | WS_VISIBLE, WindowHandle parent = 0) {
-    return CreateWindowEx(0, "TestClass", "", style, 0, 0, width, height, parent);
+    return windows.Create(width, height, style, parent);
   }
 
-  // Runs the message loop until the quit message.
-  void RunLoop() {
-    Msg msg;
-    while (GetMessage(msg)) {
-      TranslateMessage(msg);
-      DispatchMessage(msg);
-    }
-  }
+  void RunLoop() { test::RunMessageLoop(); }
 
-  // The messages of the log, in order, leaving out those in `ignored`.
   std::vector<unsigned> Messages(const std::vector<unsigned>& ignored = {}) const {
-    std::vector<unsigned> result;
-    for (const Msg& msg : log) {
-      if (std::find(ignored.begin(), ignored.end(), msg.Message) == ignored.end()) {
-        result.push_back(msg.Message);
-      }
-    }
-    return result;
+    return windows.Messages(ignored);
   }
 
   std::vector<std::uint64_t> TimerTimes(std::uintptr_t id) const {
@@ -75,8 +44,9 @@ protected:
 
   HeadlessWindowDriver driver;
   ScopedWindowDriver installed{driver};
-  std::vector<Msg> log;
-  std::map<unsigned, Handler> handlers;
+  test::RecordingWindowClass windows{"TestClass"};
+  std::vector<Msg>& log = windows.log;
+  std::map<unsigned, Handler>& handlers = windows.handlers;
 };
 
 TEST_F(HeadlessWindowTest, TimerTicksKeepTheirCadenceAndAStallGivesOneTickNotABurst) {

@@ -1,0 +1,316 @@
+// The SDL driver on a real X display (Xvfb under scripts/test): what a window shows is read
+// back from the screen, input comes from xdotool, and the windows of "another program" are
+// made by a helper process.
+
+#include "RecordingWindow.h"
+#include "platform/win/Keyboard.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/ScreenMetrics.h"
+#include "platform/win/sdl/SdlWindowDriver.h"
+#include "support/TestPictures.h"
+#include "support/TestSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kinovaly {
+namespace {
+
+// The screen's pixels in rect as a device bitmap, read through a connection of the test's
+// own.
+std::unique_ptr<Bitmap> Screenshot(const TRect& rect) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    return nullptr;
+  }
+  XImage* image = XGetImage(display, DefaultRootWindow(display), rect.Left, rect.Top,
+                            static_cast<unsigned>(rect.Width()),
+                            static_cast<unsigned>(rect.Height()), AllPlanes, ZPixmap);
+  auto picture = std::make_unique<Bitmap>(rect.Width(), rect.Height(), pfDevice);
+  for (int y = 0; image != nullptr && y < rect.Height(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(picture->ScanLine(y));
+    for (int x = 0; x < rect.Width(); ++x) {
+      row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    }
+  }
+  if (image != nullptr) {
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return picture;
+}
+
+// A window of another process, which the test can make go away by ending that process.
+class ForeignWindowProcess {
+public:
+  ForeignWindowProcess(int width, int height, int x, int y, const char* colour) {
+    int out[2];
+    if (pipe(out) != 0) {
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      const std::string w = std::to_string(width), h = std::to_string(height),
+                        left = std::to_string(x), top = std::to_string(y);
+      execl(FOREIGN_WINDOW_HELPER, FOREIGN_WINDOW_HELPER, w.c_str(), h.c_str(), left.c_str(),
+            top.c_str(), colour, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* reader = fdopen(out[0], "r");
+    unsigned long id = 0;
+    if (reader != nullptr && std::fscanf(reader, "%lu", &id) == 1) {
+      id_ = id;
+    }
+    if (reader != nullptr) {
+      std::fclose(reader);
+    }
+  }
+  ~ForeignWindowProcess() { End(); }
+  ForeignWindowProcess(const ForeignWindowProcess&) = delete;
+  ForeignWindowProcess& operator=(const ForeignWindowProcess&) = delete;
+
+  WindowHandle Id() const { return id_; }
+  // Ends the process; the X server destroys its window.
+  void End() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+private:
+  pid_t pid_ = -1;
+  WindowHandle id_ = 0;
+};
+
+class SdlWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) {
+      GTEST_SKIP() << "needs an X display (scripts/test runs the tests under Xvfb)";
+    }
+  }
+
+  // Starts the driver with the options and a recording window class.
+  void Start(SdlWindowOptions options = {}) {
+    driver = std::make_unique<SdlWindowDriver>(options);
+    installed = std::make_unique<ScopedWindowDriver>(*driver);
+    windows = std::make_unique<test::RecordingWindowClass>("SdlTestClass");
+  }
+
+  void TearDown() override {
+    windows.reset();
+    installed.reset();
+    driver.reset();
+  }
+
+  // Runs the loop until the quit message, or until `seconds` have passed (then fails).
+  void RunLoopFor(int seconds, WindowHandle timerWindow) {
+    SetTimer(timerWindow, 99, 50);
+    const std::uint64_t end = GetMessageClock() + static_cast<std::uint64_t>(seconds) * 1000;
+    Msg msg;
+    while (GetMessage(msg)) {
+      if (msg.Message == WM_TIMER && msg.wParam == 99 && GetMessageClock() > end) {
+        ADD_FAILURE() << "the loop did not end within " << seconds << " s";
+        break;
+      }
+      TranslateMessage(msg);
+      DispatchMessage(msg);
+    }
+  }
+
+  // A 3-colour test card drawn through the window's device context.
+  static void DrawCard(WindowHandle window, const TRect& area) {
+    WindowDC dc(window);
+    dc->Brush.Color = clRed;
+    dc->FillRect(area);
+    dc->Brush.Color = clLime;
+    dc->FillRect({area.Left, area.Top, area.Left + area.Width() / 2, area.Bottom});
+    dc->Brush.Color = clBlue;
+    dc->FillRect({area.Left + 3, area.Top + 3, area.Left + 9, area.Top + 7});
+  }
+
+  ScopedMessageBoxHandler noBoxes{[](WindowHandle, const std::string&, const std::string&,
+                                     unsigned) { return static_cast<int>(IDOK); }};
+  std::unique_ptr<SdlWindowDriver> driver;
+  std::unique_ptr<ScopedWindowDriver> installed;
+  std::unique_ptr<test::RecordingWindowClass> windows;
+};
+
+TEST_F(SdlWindowTest, AFullScreenWindowShowsWhatWasDrawnAndTheDesktopUnderIt) {
+  ForeignWindowProcess underneath(40, 30, 100, 120, "ff8000"); // orange, 0x0080FF as TColor
+  ASSERT_NE(underneath.Id(), 0u);
+  Start();
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  ASSERT_GT(width, 0);
+  const WindowHandle window = CreateWindowEx(WS_EX_TOPMOST, "SdlTestClass", "",
+                                             WS_POPUP | WS_VISIBLE, 0, 0, width, height, 0);
+  ASSERT_NE(window, 0u);
+  // The desktop was taken before the window covered it.
+  Canvas* desktop = GetDC(0);
+  ASSERT_NE(desktop, nullptr);
+  EXPECT_EQ(desktop->Pixel(110, 130), TColor{0x0080FF});
+
+  const TRect area{200, 150, 264, 214};
+  DrawCard(window, area);
+  const auto shown = Screenshot(area);
+  ASSERT_TRUE(shown);
+  Bitmap expected(area.Width(), area.Height(), pfDevice);
+  BitBlt(expected, 0, 0, area.Width(), area.Height(), *driver->WindowPicture(window), area.Left,
+         area.Top);
+  EXPECT_TRUE(test::SamePicture(*shown, expected, "sdl_full_screen_card"));
+  EXPECT_EQ(shown->ColorAt(5, 5), clBlue);
+  EXPECT_EQ(Screenshot({110, 130, 111, 131})->ColorAt(0, 0), clBlack) << "the window covers it";
+}
+
+TEST_F(SdlWindowTest, XdotoolInputArrivesAsTheMessagesOfThePlatform) {
+  if (!test::ProgramAvailable("xdotool")) {
+    GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+  }
+  Start();
+  const WindowHandle window =
+      windows->Create(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  ASSERT_NE(window, 0u);
+  const std::vector<unsigned> input = {WM_MOUSEMOVE,   WM_KEYDOWN,   WM_CHAR,        WM_KEYUP,
+                                       WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP,
+                                       WM_SYSKEYDOWN,  WM_SYSCHAR};
+  windows->handlers[WM_SYSCHAR] = [](WindowHandle, WParam, LParam) -> std::optional<LResult> {
+    PostQuitMessage(0);
+    return 0;
+  };
+  ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", "--sync", "30", "40", "key", "a", "click",
+                              "1", "click", "3", "key", "alt+x"}),
+            0);
+  RunLoopFor(10, window);
+  std::vector<Msg> received;
+  for (const Msg& msg : windows->log) {
+    if (std::find(input.begin(), input.end(), msg.Message) != input.end()) {
+      received.push_back(msg);
+    }
+  }
+  // The pointer may report several moves on its way, and keys go up after the quit.
+  std::vector<unsigned> order;
+  for (const Msg& msg : received) {
+    if (order.empty() || order.back() != msg.Message) {
+      order.push_back(msg.Message);
+    }
+  }
+  if (const auto last = std::find(order.begin(), order.end(), WM_SYSCHAR); last != order.end()) {
+    order.erase(last + 1, order.end());
+  }
+  ASSERT_EQ(order, input);
+  const auto find = [&](unsigned message) {
+    return *std::find_if(received.begin(), received.end(),
+                         [&](const Msg& msg) { return msg.Message == message; });
+  };
+  const auto firstKey = std::find_if(received.begin(), received.end(),
+                                     [](const Msg& msg) { return msg.Message == WM_KEYDOWN; });
+  EXPECT_EQ(MousePosition(std::prev(firstKey)->lParam), (TPoint{30, 40}));
+  EXPECT_EQ(find(WM_KEYDOWN).wParam, WParam{'A'});
+  EXPECT_EQ(find(WM_CHAR).wParam, WParam{'a'});
+  EXPECT_EQ(find(WM_LBUTTONDOWN).wParam & MK_LBUTTON, MK_LBUTTON);
+  EXPECT_EQ(find(WM_SYSKEYDOWN).lParam & KF_ALTDOWN_BIT, KF_ALTDOWN_BIT);
+}
+
+TEST_F(SdlWindowTest, APreviewChildDrawsIntoAnotherProgramsWindowAndEndsWithIt) {
+  ForeignWindowProcess parent(160, 120, 300, 200, "404040");
+  ASSERT_NE(parent.Id(), 0u);
+  Start();
+  TRect client;
+  ASSERT_TRUE(GetClientRect(parent.Id(), client));
+  EXPECT_EQ(client, (TRect{0, 0, 160, 120}));
+  const WindowHandle child =
+      windows->Create(client.Width(), client.Height(), WS_CHILD | WS_VISIBLE, parent.Id());
+  ASSERT_NE(child, 0u);
+  DrawCard(child, {0, 0, 160, 120});
+  const auto shown = Screenshot({300, 200, 460, 320});
+  EXPECT_TRUE(test::SamePicture(*shown, *driver->WindowPicture(child), "sdl_preview_child"));
+
+  windows->handlers[WM_DESTROY] = [](WindowHandle, WParam, LParam) -> std::optional<LResult> {
+    PostQuitMessage(0);
+    return 0;
+  };
+  windows->handlers[WM_TIMER] = [&](WindowHandle w, WParam, LParam) -> std::optional<LResult> {
+    DrawCard(w, {0, 0, 160, 120}); // keeps drawing, as a preview does, until the parent goes
+    parent.End();
+    return 0;
+  };
+  RunLoopFor(10, child);
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_EQ(windows->Messages({WM_TIMER}).back(), WM_DESTROY);
+}
+
+TEST_F(SdlWindowTest, AHackDrawsStraightIntoTheGivenWindowUntilItIsDestroyed) {
+  ForeignWindowProcess target(200, 100, 500, 400, "000000");
+  ASSERT_NE(target.Id(), 0u);
+  SdlWindowOptions options;
+  options.DrawInto = ForeignWindowTarget{false, static_cast<std::uint32_t>(target.Id())};
+  Start(options);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 200);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 100);
+  const WindowHandle window = windows->Create(200, 100);
+  ASSERT_NE(window, 0u);
+  DrawCard(window, {20, 10, 120, 90});
+  const auto shown = Screenshot({500, 400, 700, 500});
+  EXPECT_TRUE(test::SamePicture(*shown, *driver->WindowPicture(window), "sdl_hack_window"));
+
+  windows->handlers[WM_DESTROY] = [](WindowHandle, WParam, LParam) -> std::optional<LResult> {
+    PostQuitMessage(0);
+    return 0;
+  };
+  windows->handlers[WM_TIMER] = [&](WindowHandle w, WParam, LParam) -> std::optional<LResult> {
+    target.End();
+    DrawCard(w, {0, 0, 200, 100}); // a draw racing the destruction must not end the process
+    return 0;
+  };
+  RunLoopFor(10, window);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(SdlWindowTest, AWindowIdThatNamesNoWindowIsAClearError) {
+  try {
+    SdlWindowOptions options;
+    options.DrawInto = ForeignWindowTarget{false, 0x1FFFFFF0};
+    SdlWindowDriver bad(options);
+    FAIL() << "a missing window was accepted";
+  } catch (const WindowSystemError& error) {
+    EXPECT_STREQ(error.what(), "window 0x1ffffff0 does not exist");
+  }
+}
+
+TEST(WindowIdTest, IdsAreDecimalOrHexadecimalAndNothingElse) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {"4194311", 4194311},       {"0x400007", 0x400007},       {"0X1f", 0x1F},
+      {"4294967295", 0xFFFFFFFF}, {"", std::nullopt},           {"0", std::nullopt},
+      {"0x", std::nullopt},       {"-5", std::nullopt},         {"+5", std::nullopt},
+      {" 5", std::nullopt},       {"5 ", std::nullopt},         {"12abc", std::nullopt},
+      {"0x1g", std::nullopt},     {"4294967296", std::nullopt}, {"1f", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseWindowId(c.text), c.expected);
+  }
+}
+
+} // namespace
+} // namespace kinovaly
