@@ -169,6 +169,9 @@ std::uint64_t SdlWindowDriver::Now() { return SDL_GetTicks64(); }
 
 std::optional<TSize> SdlWindowDriver::ForeignWindowSize(WindowHandle window) {
   if (!OnX11()) {
+    std::fprintf(stderr,
+                 "Window: another program's window needs an X11 display; the display is %s\n",
+                 VideoDriver().c_str());
     return std::nullopt;
   }
   if (const auto size = OwnConnection().WindowSize(window)) {
@@ -201,13 +204,6 @@ SDL_Window* SdlWindowDriver::AdoptForeign(std::uintptr_t xWindow, NativeWindow& 
 bool SdlWindowDriver::CreateNativeWindow(const WindowInfo& info, TSize& clientSize) {
   auto native = std::make_unique<NativeWindow>();
   if (info.ForeignParent) {
-    if (!OnX11()) {
-      std::fprintf(stderr,
-                   "Window: a window inside another program's window needs X11; the "
-                   "display is %s\n",
-                   VideoDriver().c_str());
-      return false;
-    }
     const std::uintptr_t child = OwnConnection().CreateChild(info.Parent, info.Bounds);
     if (child == 0) {
       return false;
