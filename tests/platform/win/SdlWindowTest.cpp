@@ -179,6 +179,26 @@ TEST_F(SdlWindowTest, AFullScreenWindowShowsWhatWasDrawnAndTheDesktopUnderIt) {
   EXPECT_EQ(Screenshot({110, 130, 111, 131})->ColorAt(0, 0), clBlack) << "the window covers it";
 }
 
+TEST_F(SdlWindowTest, AWindowedDemoIsAnOrdinaryWindowOfTheAskedSizeInTheMiddle) {
+  SdlWindowOptions options;
+  options.Windowed = TSize{320, 200};
+  Start(options);
+  ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 320);
+  ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 200);
+  const WindowHandle window = CreateWindowEx(WS_EX_TOPMOST, "SdlTestClass", "demo",
+                                             WS_POPUP | WS_VISIBLE, 0, 0, 320, 200, 0);
+  ASSERT_NE(window, 0u);
+  DrawCard(window, {0, 0, 320, 200});
+  // No window manager runs here, so the window lies exactly in the middle of the screen.
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const int left = (DisplayWidth(display, DefaultScreen(display)) - 320) / 2;
+  const int top = (DisplayHeight(display, DefaultScreen(display)) - 200) / 2;
+  XCloseDisplay(display);
+  EXPECT_TRUE(test::SamePicture(*Screenshot({left, top, left + 320, top + 200}),
+                                *driver->WindowPicture(window), "sdl_windowed"));
+}
+
 TEST_F(SdlWindowTest, XdotoolInputArrivesAsTheMessagesOfThePlatform) {
   if (!test::ProgramAvailable("xdotool")) {
     GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
@@ -226,6 +246,47 @@ TEST_F(SdlWindowTest, XdotoolInputArrivesAsTheMessagesOfThePlatform) {
   EXPECT_EQ(find(WM_CHAR).wParam, WParam{'a'});
   EXPECT_EQ(find(WM_LBUTTONDOWN).wParam & MK_LBUTTON, MK_LBUTTON);
   EXPECT_EQ(find(WM_SYSKEYDOWN).lParam & KF_ALTDOWN_BIT, KF_ALTDOWN_BIT);
+}
+
+TEST_F(SdlWindowTest, LosingTheFocusToAnotherProgramDeactivatesTheWindow) {
+  if (!test::ProgramAvailable("xdotool")) {
+    GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+  }
+  ForeignWindowProcess other(50, 50, 10, 10, "ffffff");
+  ASSERT_NE(other.Id(), 0u);
+  Start();
+  const WindowHandle window = windows->Create(200, 150, WS_POPUP | WS_VISIBLE, 0, 300, 300);
+  ASSERT_NE(window, 0u);
+  bool focusMoved = false;
+  windows->handlers[WM_TIMER] = [&](WindowHandle, WParam, LParam) -> std::optional<LResult> {
+    if (!focusMoved) { // once the window is up and active, another program takes the focus
+      focusMoved = true;
+      test::RunProgram({"xdotool", "windowfocus", "--sync", std::to_string(other.Id())});
+    }
+    return 0;
+  };
+  windows->handlers[WM_ACTIVATEAPP] = [](WindowHandle, WParam active,
+                                         LParam) -> std::optional<LResult> {
+    if (active == 0) {
+      PostQuitMessage(0);
+    }
+    return 0;
+  };
+  RunLoopFor(10, window);
+  const std::vector<unsigned> activation = {WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE};
+  std::vector<Msg> seen;
+  for (const Msg& msg : windows->log) {
+    if (std::find(activation.begin(), activation.end(), msg.Message) != activation.end()) {
+      seen.push_back(msg);
+    }
+  }
+  ASSERT_GE(seen.size(), 6u);
+  const std::vector<Msg> lost(seen.end() - 3, seen.end());
+  EXPECT_EQ(lost[0].Message, WM_NCACTIVATE);
+  EXPECT_EQ(lost[1].Message, WM_ACTIVATE);
+  EXPECT_EQ(lost[1].wParam, WA_INACTIVE);
+  EXPECT_EQ(lost[2].Message, WM_ACTIVATEAPP);
+  EXPECT_EQ(lost[2].wParam, 0u);
 }
 
 TEST_F(SdlWindowTest, APreviewChildDrawsIntoAnotherProgramsWindowAndEndsWithIt) {

@@ -72,19 +72,19 @@ std::optional<std::uint32_t> ParseWindowId(std::string_view text) {
 // place: when SDL closes its X connections it puts Xlib's own handler back first, and an
 // error still on its way about another program's window would then end the process.
 void StartVideoOnce() {
-  static const bool started = [] {
+  static const std::string failure = []() -> std::string {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      return false;
+      return std::string("cannot open the display: ") + SDL_GetError();
     }
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::string_view(driver) == "x11") {
       static x11::ErrorHandlerScope handler;
     }
-    return true;
+    return {};
   }();
-  if (!started) {
-    throw WindowSystemError(std::string("cannot open the display: ") + SDL_GetError());
+  if (!failure.empty()) {
+    throw WindowSystemError(failure);
   }
 }
 
@@ -190,7 +190,7 @@ SDL_Window* SdlWindowDriver::AdoptForeign(std::uintptr_t xWindow, NativeWindow& 
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
-      !x11::WatchDestruction(sdlDisplay_ = info.info.x11.display, xWindow)) {
+      !x11::WatchWindow(sdlDisplay_ = info.info.x11.display, xWindow)) {
     SDL_DestroyWindow(window);
     x11::StopIgnoringErrorsFor(xWindow);
     return nullptr;

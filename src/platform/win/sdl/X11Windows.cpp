@@ -188,14 +188,14 @@ bool Connection::GrabScreen(const TRect& rect, Bitmap& picture) const {
   return true;
 }
 
-bool WatchDestruction(XDisplay* display, XWindow window) {
+bool WatchWindow(XDisplay* display, XWindow window) {
   XWindowAttributes attributes{};
   ErrorTrap trap(display);
   const Status status = XGetWindowAttributes(display, window, &attributes);
   if (trap.Failed() || status == 0) {
     return false;
   }
-  XSelectInput(display, window, attributes.your_event_mask | StructureNotifyMask);
+  XSelectInput(display, window, attributes.your_event_mask | StructureNotifyMask | ExposureMask);
   return !trap.Failed();
 }
 

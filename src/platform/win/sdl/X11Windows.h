@@ -65,9 +65,10 @@ private:
   XDisplay* display_ = nullptr;
 };
 
-// Adds StructureNotify to the events this connection takes from the window, keeping the rest
-// of its event mask, so that its DestroyNotify arrives; false when the window does not exist.
-bool WatchDestruction(XDisplay* display, XWindow window);
+// Adds structure and exposure events to those this connection takes from the window, keeping
+// the rest of its event mask, so that its destruction is noticed and an uncovered part is
+// shown again; false when the window does not exist.
+bool WatchWindow(XDisplay* display, XWindow window);
 // Waits until the display has answered every request, so that errors arrive now.
 void Sync(XDisplay* display);
 // The window that a DestroyNotify event names, or 0 for any other event.
