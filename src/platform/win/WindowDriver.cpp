@@ -170,7 +170,7 @@ bool WindowDriver::DestroyWindow(WindowHandle window) {
   }
   if (record->OpenContexts > 0) {
     record->Picture->GetCanvas().RecordTouchedAreas(nullptr);
-    orphanedPictures_[window] = std::move(record->Picture);
+    orphanedPictures_[window] = {std::move(record->Picture), record->OpenContexts};
   }
   windows_.erase(window);
   DestroyNativeWindow(window);
@@ -382,7 +382,10 @@ Canvas* WindowDriver::GetDC(WindowHandle window) {
 }
 
 void WindowDriver::ReleaseDC(WindowHandle window) {
-  if (orphanedPictures_.erase(window) > 0 || window == 0) {
+  if (const auto orphan = orphanedPictures_.find(window); orphan != orphanedPictures_.end()) {
+    if (--orphan->second.OpenContexts == 0) {
+      orphanedPictures_.erase(orphan);
+    }
     return;
   }
   WindowRecord* record = Find(window);

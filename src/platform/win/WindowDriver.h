@@ -139,8 +139,13 @@ private:
 
   std::map<std::string, std::shared_ptr<const WindowClass>> classes_;
   std::map<WindowHandle, std::unique_ptr<WindowRecord>> windows_;
-  // Pictures of windows destroyed while their device context was out, kept until released.
-  std::map<WindowHandle, std::unique_ptr<Bitmap>> orphanedPictures_;
+  // Pictures of windows destroyed while device contexts were out, kept until the last of them
+  // is given back.
+  struct OrphanedPicture {
+    std::unique_ptr<Bitmap> Picture;
+    int OpenContexts = 0;
+  };
+  std::map<WindowHandle, OrphanedPicture> orphanedPictures_;
   std::vector<Timer> timers_; // in the order they were first set
   std::deque<Msg> posted_;
   std::deque<Msg> input_;

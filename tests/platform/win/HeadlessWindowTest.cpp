@@ -265,9 +265,12 @@ TEST_F(HeadlessWindowTest, ReleasingTheDeviceContextPresentsExactlyWhatWasDrawn)
 TEST_F(HeadlessWindowTest, AWindowDestroyedWhileItsContextIsOutLeavesASafeCanvas) {
   const WindowHandle window = MakeWindow();
   {
-    WindowDC dc(window);
-    DestroyWindow(window);
-    dc->FillRect({0, 0, 10, 10}); // the picture lives until the context is given back
+    WindowDC outer(window);
+    {
+      WindowDC inner(window);
+      DestroyWindow(window);
+    }
+    outer->FillRect({0, 0, 10, 10}); // the picture lives until the last context is given back
   }
   EXPECT_EQ(GetDC(window), nullptr);
 }
