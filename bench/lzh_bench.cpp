@@ -1,6 +1,7 @@
 // Decoding speed of LZH chunks of 130000 bytes (the largest a container holds), in bytes of
-// output per second: the player's decoder against the classic step-by-step decoder, for
-// text-like, image-like and random data. The two decoders take turns chunk by chunk, each
+// output per second: the player's decoder against the classic decoder of 1988 (transcribed
+// as it was, built with the same flags), for text, a photograph as a 24-bit bitmap, and
+// random data. The two decoders take turns chunk by chunk, each
 // timed on the thread's CPU clock, so that both meet the same load of a busy machine; the
 // ratio of their speeds is checked against its target at the end.
 
@@ -31,9 +32,9 @@ struct Kind {
 };
 
 std::vector<Kind> Kinds() {
-  return {{"text-like", samples::TextLike(ChunkSize), 1.5},
-          {"image-like", samples::ImageLike(ChunkSize), 1.2},
-          {"random", samples::Random(ChunkSize), 1.0}};
+  return {{"text-like", samples::TextLike(ChunkSize), 1.7},
+          {"photograph", samples::Photograph(ChunkSize), 1.35},
+          {"random", samples::Random(ChunkSize), 1.5}};
 }
 
 double CpuSeconds() {
@@ -109,15 +110,17 @@ int main(int argc, char** argv) {
 
   std::printf("\nLzhDecode against the classic decoder (same run):\n");
   bool met = true;
-  for (const Kind& kind : kinds) {
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    const Kind& kind = kinds[i];
     const auto found = reporter.Ratios().find(std::string("LzhDecode_vs_Classic/") + kind.Name);
     if (found == reporter.Ratios().end()) {
       continue;
     }
     const double ratio = found->second;
     met = met && ratio >= kind.Target;
-    std::printf("  %-11s %.2fx  (target %.1fx)%s\n", kind.Name, ratio, kind.Target,
-                ratio >= kind.Target ? "" : "  BELOW TARGET");
+    std::printf("  %-11s %.2fx  (target %.2fx)%s   the data codes to %.1f %% of its size\n",
+                kind.Name, ratio, kind.Target, ratio >= kind.Target ? "" : "  BELOW TARGET",
+                100.0 * static_cast<double>(chunks[i].size()) / ChunkSize);
   }
   benchmark::Shutdown();
   return met ? 0 : 1;

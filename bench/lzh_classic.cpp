@@ -1,18 +1,38 @@
 #include "lzh_classic.h"
 
-#include <vector>
+#include <cstring>
 
 namespace kinovaly::classic {
 
 namespace {
 
+// The coder's constants under their classic names: ring size, longest match, and the
+// shortest match less one.
 constexpr int N = 4096;
 constexpr int F = 60;
 constexpr int THRESHOLD = 2;
-constexpr int N_CHAR = 256 - THRESHOLD + F; // 314
-constexpr int T = N_CHAR * 2 - 1;           // 627
-constexpr int R = T - 1;                    // 626
-constexpr int MAX_FREQ = 0x8000;
+constexpr int NIL = N;                      // no node in the match trees
+constexpr int N_CHAR = 256 - THRESHOLD + F; // symbols: literals and match lengths
+constexpr int T = N_CHAR * 2 - 1;           // nodes of the Huffman tree
+constexpr int R = T - 1;                    // its root
+constexpr int MAX_FREQ = 0x8000;            // the root weight that rebuilds the tree
+constexpr int EOF_ = -1;
+
+// The upper 6 bits of a position: their code (left-aligned in a byte) and its length, for
+// the encoder; for the decoder, the upper bits and the length of the code by its first byte.
+const std::uint8_t p_len[64] = {
+    0x03, 0x04, 0x04, 0x04, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x05, 0x06, 0x06, 0x06, 0x06,
+    0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07,
+    0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07,
+    0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08,
+};
+
+const std::uint8_t p_code[64] = {
+    0x00, 0x20, 0x30, 0x40, 0x50, 0x58, 0x60, 0x68, 0x70, 0x78, 0x80, 0x88, 0x90, 0x94, 0x98, 0x9C,
+    0xA0, 0xA4, 0xA8, 0xAC, 0xB0, 0xB4, 0xB8, 0xBC, 0xC0, 0xC2, 0xC4, 0xC6, 0xC8, 0xCA, 0xCC, 0xCE,
+    0xD0, 0xD2, 0xD4, 0xD6, 0xD8, 0xDA, 0xDC, 0xDE, 0xE0, 0xE2, 0xE4, 0xE6, 0xE8, 0xEA, 0xEC, 0xEE,
+    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,
+};
 
 const std::uint8_t d_code[256] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -52,206 +72,477 @@ const std::uint8_t d_len[256] = {
     0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08,
 };
 
-// The whole state of one call.
-struct Decoder {
-  const std::uint8_t* input;
-  std::size_t inputLength;
-  std::size_t inputPosition = 0;
-  std::uint8_t* output;
-  std::size_t written = 0;
+// The ring buffer, with a copy of its first F - 1 bytes behind its end for the encoder's
+// comparisons; shared by the encoder and the decoder.
+std::uint8_t text_buf[N + F - 1];
 
-  unsigned getbuf = 0; // 16 bits used
-  unsigned getlen = 0;
+// The encoder's match trees and its longest match.
+int match_position, match_length, lson[N + 1], rson[N + 257], dad[N + 1];
 
-  std::vector<std::uint16_t> freq = std::vector<std::uint16_t>(T + 1);
-  std::vector<std::int16_t> son = std::vector<std::int16_t>(T);
-  std::vector<std::int16_t> prnt = std::vector<std::int16_t>(T + N_CHAR);
-  std::vector<std::uint8_t> text_buf = std::vector<std::uint8_t>(N + F - 1, ' ');
+// The Huffman tree: weights, parents (and from T on, the leaf of each symbol), children.
+unsigned freq[T + 1];
+int prnt[T + N_CHAR];
+int son[T];
 
-  std::size_t ReadInput(void* target, std::size_t count) {
-    std::size_t n = 0;
-    while (n < count && inputPosition < inputLength) {
-      static_cast<std::uint8_t*>(target)[n++] = input[inputPosition++];
-    }
-    return n;
+// Input and output in place of the files.
+const std::uint8_t* in_data;
+std::size_t in_size, in_pos;
+std::uint8_t* out_data;
+std::size_t out_pos;
+std::vector<std::uint8_t>* out_vector;
+
+int GetC() {
+  if (in_pos < in_size) {
+    return in_data[in_pos++];
   }
+  ++in_pos; // counts the bytes read past the end, for the decoder's bit count
+  return EOF_;
+}
 
-  int GetByte() {
-    std::uint8_t c = 0;
-    ReadInput(&c, 1);
-    return c;
+unsigned getbuf;
+std::uint8_t getlen;
+unsigned putbuf;
+std::uint8_t putlen;
+
+/********** LZSS match trees **********/
+
+void InitTree() {
+  int i;
+  for (i = N + 1; i <= N + 256; i++) {
+    rson[i] = NIL;
   }
-
-  int GetBit() {
-    while (getlen <= 8) {
-      getbuf = (getbuf | (unsigned(GetByte()) << (8 - getlen))) & 0xFFFF;
-      getlen += 8;
-    }
-    const int i = (getbuf & 0x8000) ? 1 : 0;
-    getbuf = (getbuf << 1) & 0xFFFF;
-    getlen--;
-    return i;
+  for (i = 0; i < N; i++) {
+    dad[i] = NIL;
   }
+}
 
-  int GetOctet() {
-    while (getlen <= 8) {
-      getbuf = (getbuf | (unsigned(GetByte()) << (8 - getlen))) & 0xFFFF;
-      getlen += 8;
+void InsertNode(int r) {
+  int i, p, cmp;
+  std::uint8_t* key;
+  unsigned c;
+
+  cmp = 1;
+  key = &text_buf[r];
+  p = N + 1 + key[0];
+  rson[r] = lson[r] = NIL;
+  match_length = 0;
+  for (;;) {
+    if (cmp >= 0) {
+      if (rson[p] != NIL) {
+        p = rson[p];
+      } else {
+        rson[p] = r;
+        dad[r] = p;
+        return;
+      }
+    } else {
+      if (lson[p] != NIL) {
+        p = lson[p];
+      } else {
+        lson[p] = r;
+        dad[r] = p;
+        return;
+      }
     }
-    const int i = int(getbuf >> 8);
-    getbuf = (getbuf << 8) & 0xFFFF;
-    getlen -= 8;
-    return i;
+    for (i = 1; i < F; i++) {
+      if ((cmp = key[i] - text_buf[p + i]) != 0) {
+        break;
+      }
+    }
+    if (i > THRESHOLD) {
+      if (i > match_length) {
+        match_position = ((r - p) & (N - 1)) - 1;
+        if ((match_length = i) >= F) {
+          break;
+        }
+      }
+      if (i == match_length) {
+        if ((c = unsigned(((r - p) & (N - 1)) - 1)) < unsigned(match_position)) {
+          match_position = int(c);
+        }
+      }
+    }
   }
+  dad[r] = dad[p];
+  lson[r] = lson[p];
+  rson[r] = rson[p];
+  dad[lson[p]] = r;
+  dad[rson[p]] = r;
+  if (rson[dad[p]] == p) {
+    rson[dad[p]] = r;
+  } else {
+    lson[dad[p]] = r;
+  }
+  dad[p] = NIL;
+}
 
-  void StartHuff() {
-    int i, j;
-    for (i = 0; i < N_CHAR; i++) {
-      freq[i] = 1;
-      son[i] = std::int16_t(i + T);
-      prnt[i + T] = std::int16_t(i);
+void DeleteNode(int p) {
+  int q;
+
+  if (dad[p] == NIL) {
+    return;
+  }
+  if (rson[p] == NIL) {
+    q = lson[p];
+  } else if (lson[p] == NIL) {
+    q = rson[p];
+  } else {
+    q = lson[p];
+    if (rson[q] != NIL) {
+      do {
+        q = rson[q];
+      } while (rson[q] != NIL);
+      rson[dad[q]] = lson[q];
+      dad[lson[q]] = dad[q];
+      lson[q] = lson[p];
+      dad[lson[p]] = q;
     }
-    i = 0;
-    j = N_CHAR;
-    while (j <= R) {
-      freq[j] = std::uint16_t(freq[i] + freq[i + 1]);
-      son[j] = std::int16_t(i);
-      prnt[i] = prnt[i + 1] = std::int16_t(j);
-      i += 2;
+    rson[q] = rson[p];
+    dad[rson[p]] = q;
+  }
+  dad[q] = dad[p];
+  if (rson[dad[p]] == p) {
+    rson[dad[p]] = q;
+  } else {
+    lson[dad[p]] = q;
+  }
+  dad[p] = NIL;
+}
+
+/********** Huffman coding **********/
+
+int GetBit() {
+  unsigned i;
+
+  while (getlen <= 8) {
+    if (int(i = unsigned(GetC())) < 0) {
+      i = 0;
+    }
+    getbuf |= i << (8 - getlen);
+    getlen += 8;
+  }
+  i = getbuf;
+  getbuf <<= 1;
+  getlen--;
+  return int((i & 0x8000) >> 15);
+}
+
+int GetByte() {
+  unsigned i;
+
+  while (getlen <= 8) {
+    if (int(i = unsigned(GetC())) < 0) {
+      i = 0;
+    }
+    getbuf |= i << (8 - getlen);
+    getlen += 8;
+  }
+  i = getbuf;
+  getbuf <<= 8;
+  getlen -= 8;
+  return int((i & 0xff00) >> 8);
+}
+
+void PutC(unsigned c) { out_vector->push_back(std::uint8_t(c)); }
+
+void Putcode(int l, unsigned c) {
+  putbuf |= c >> putlen;
+  if ((putlen += l) >= 8) {
+    PutC(putbuf >> 8);
+    if ((putlen -= 8) >= 8) {
+      PutC(putbuf);
+      putlen -= 8;
+      putbuf = c << (l - putlen);
+    } else {
+      putbuf <<= 8;
+    }
+  }
+}
+
+void StartHuff() {
+  int i, j;
+
+  for (i = 0; i < N_CHAR; i++) {
+    freq[i] = 1;
+    son[i] = i + T;
+    prnt[i + T] = i;
+  }
+  i = 0;
+  j = N_CHAR;
+  while (j <= R) {
+    freq[j] = freq[i] + freq[i + 1];
+    son[j] = i;
+    prnt[i] = prnt[i + 1] = j;
+    i += 2;
+    j++;
+  }
+  freq[T] = 0xffff;
+  prnt[R] = 0;
+}
+
+void reconst() {
+  int i, j, k;
+  unsigned f, l;
+
+  // Gather the leaves in the first half of the table with halved weights.
+  j = 0;
+  for (i = 0; i < T; i++) {
+    if (son[i] >= T) {
+      freq[j] = (freq[i] + 1) / 2;
+      son[j] = son[i];
       j++;
     }
-    freq[T] = 0xFFFF;
-    prnt[R] = 0;
   }
-
-  void Reconst() {
-    int i, j, k;
-    unsigned f;
-    j = 0;
-    for (i = 0; i < T; i++) {
-      if (son[i] >= T) {
-        freq[j] = std::uint16_t((freq[i] + 1) / 2);
-        son[j] = son[i];
-        j++;
-      }
+  // Join pairs, inserting each new node where its weight belongs.
+  for (i = 0, j = N_CHAR; j < T; i += 2, j++) {
+    k = i + 1;
+    f = freq[j] = freq[i] + freq[k];
+    for (k = j - 1; f < freq[k]; k--) {
     }
-    for (i = 0, j = N_CHAR; j < T; i += 2, j++) {
-      k = i + 1;
-      f = freq[j] = std::uint16_t(freq[i] + freq[k]);
-      for (k = j - 1; f < freq[k]; k--) {
-      }
-      k++;
-      for (int m = j; m > k; m--) {
-        freq[m] = freq[m - 1];
-        son[m] = son[m - 1];
-      }
-      freq[k] = std::uint16_t(f);
-      son[k] = std::int16_t(i);
-    }
-    for (i = 0; i < T; i++) {
-      if ((k = son[i]) >= T) {
-        prnt[k] = std::int16_t(i);
-      } else {
-        prnt[k] = prnt[k + 1] = std::int16_t(i);
-      }
+    k++;
+    l = unsigned(j - k);
+    std::memmove(&freq[k + 1], &freq[k], l * sizeof freq[0]);
+    freq[k] = f;
+    std::memmove(&son[k + 1], &son[k], l * sizeof son[0]);
+    son[k] = i;
+  }
+  for (i = 0; i < T; i++) {
+    if ((k = son[i]) >= T) {
+      prnt[k] = i;
+    } else {
+      prnt[k] = prnt[k + 1] = i;
     }
   }
+}
 
-  void Update(int c) {
-    int i, j, k, l;
-    if (freq[R] == MAX_FREQ) {
-      Reconst();
-    }
-    c = prnt[c + T];
-    do {
-      k = ++freq[c];
-      if (k > freq[c + 1]) {
-        l = c + 1;
-        while (k > freq[l + 1]) {
-          l++;
-        }
-        freq[c] = freq[l];
-        freq[l] = std::uint16_t(k);
-        i = son[c];
-        prnt[i] = std::int16_t(l);
-        if (i < T) {
-          prnt[i + 1] = std::int16_t(l);
-        }
-        j = son[l];
-        son[l] = std::int16_t(i);
-        prnt[j] = std::int16_t(c);
-        if (j < T) {
-          prnt[j + 1] = std::int16_t(c);
-        }
-        son[c] = std::int16_t(j);
-        c = l;
+void update(int c) {
+  int i, j, k, l;
+
+  if (freq[R] == MAX_FREQ) {
+    reconst();
+  }
+  c = prnt[c + T];
+  do {
+    k = int(++freq[c]);
+
+    // The order is disturbed: exchange this node with the last one of its old weight.
+    if (unsigned(k) > freq[l = c + 1]) {
+      while (unsigned(k) > freq[++l]) {
       }
-    } while ((c = prnt[c]) != 0);
-  }
+      l--;
+      freq[c] = freq[l];
+      freq[l] = unsigned(k);
 
-  int DecodeChar() {
-    unsigned c = unsigned(son[R]);
-    while (c < unsigned(T)) {
-      c += unsigned(GetBit());
-      c = unsigned(son[c]);
+      i = son[c];
+      prnt[i] = l;
+      if (i < T) {
+        prnt[i + 1] = l;
+      }
+
+      j = son[l];
+      son[l] = i;
+
+      prnt[j] = c;
+      if (j < T) {
+        prnt[j + 1] = c;
+      }
+      son[c] = j;
+
+      c = l;
     }
-    c -= T;
-    Update(int(c));
-    return int(c);
-  }
+  } while ((c = prnt[c]) != 0);
+}
 
-  int DecodePosition() {
-    unsigned i, j, c;
-    i = unsigned(GetOctet());
-    c = unsigned(d_code[i]) << 6;
-    j = d_len[i];
-    j -= 2;
-    while (j--) {
-      i = (i << 1) + unsigned(GetBit());
+void EncodeChar(unsigned c) {
+  unsigned i;
+  int j, k;
+
+  i = 0;
+  j = 0;
+  k = prnt[c + T];
+  // From the leaf up to the root; an odd node is the second child.
+  do {
+    i >>= 1;
+    if (k & 1) {
+      i += 0x8000;
     }
-    return int(c | (i & 0x3F));
+    j++;
+  } while ((k = prnt[k]) != R);
+  Putcode(j, i);
+  update(int(c));
+}
+
+void EncodePosition(unsigned c) {
+  unsigned i;
+
+  i = c >> 6;
+  Putcode(p_len[i], unsigned(p_code[i]) << 8);
+  Putcode(6, (c & 0x3f) << 10);
+}
+
+void EncodeEnd() {
+  if (putlen) {
+    PutC(putbuf >> 8);
   }
+}
 
-  void Write(std::uint8_t c) { output[written++] = c; }
+int DecodeChar() {
+  unsigned c;
 
-  std::size_t Decode() {
-    int i, j, k, r, c;
-    std::int32_t textsize = 0;
-    std::uint8_t size[4] = {0, 0, 0, 0};
-    ReadInput(size, 4);
-    textsize = std::int32_t(std::uint32_t(size[0]) | std::uint32_t(size[1]) << 8 |
-                            std::uint32_t(size[2]) << 16 | std::uint32_t(size[3]) << 24);
-    StartHuff();
-    for (i = 0; i < N - F; i++) {
-      text_buf[i] = ' ';
+  c = unsigned(son[R]);
+  // From the root down: the first child on a 0 bit, the second on a 1.
+  while (c < unsigned(T)) {
+    c += unsigned(GetBit());
+    c = unsigned(son[c]);
+  }
+  c -= T;
+  update(int(c));
+  return int(c);
+}
+
+int DecodePosition() {
+  unsigned i, j, c;
+
+  i = unsigned(GetByte());
+  c = unsigned(d_code[i]) << 6;
+  j = d_len[i];
+  j -= 2;
+  while (j--) {
+    i = (i << 1) + unsigned(GetBit());
+  }
+  return int(c | (i & 0x3f));
+}
+
+void Encode() {
+  int i, c, len, r, s, last_match_length;
+  const std::uint32_t textsize = std::uint32_t(in_size);
+
+  for (i = 0; i < 4; i++) {
+    PutC((textsize >> (8 * i)) & 0xff);
+  }
+  if (textsize == 0) {
+    return;
+  }
+  StartHuff();
+  InitTree();
+  s = 0;
+  r = N - F;
+  for (i = s; i < r; i++) {
+    text_buf[i] = 0x20;
+  }
+  for (len = 0; len < F && (c = GetC()) != EOF_; len++) {
+    text_buf[r + len] = std::uint8_t(c);
+  }
+  for (i = 1; i <= F; i++) {
+    InsertNode(r - i);
+  }
+  InsertNode(r);
+  do {
+    if (match_length > len) {
+      match_length = len;
     }
-    r = N - F;
-    while (std::int64_t(written) < textsize) {
-      c = DecodeChar();
-      if (c < 256) {
-        Write(std::uint8_t(c));
+    if (match_length <= THRESHOLD) {
+      match_length = 1;
+      EncodeChar(text_buf[r]);
+    } else {
+      EncodeChar(unsigned(255 - THRESHOLD + match_length));
+      EncodePosition(unsigned(match_position));
+    }
+    last_match_length = match_length;
+    for (i = 0; i < last_match_length && (c = GetC()) != EOF_; i++) {
+      DeleteNode(s);
+      text_buf[s] = std::uint8_t(c);
+      if (s < F - 1) {
+        text_buf[s + N] = std::uint8_t(c);
+      }
+      s = (s + 1) & (N - 1);
+      r = (r + 1) & (N - 1);
+      InsertNode(r);
+    }
+    while (i++ < last_match_length) {
+      DeleteNode(s);
+      s = (s + 1) & (N - 1);
+      r = (r + 1) & (N - 1);
+      if (--len) {
+        InsertNode(r);
+      }
+    }
+  } while (len > 0);
+  EncodeEnd();
+}
+
+void Decode() {
+  int i, j, k, r, c;
+  std::int32_t textsize;
+  std::int64_t count;
+
+  std::uint32_t size = 0;
+  for (i = 0; i < 4; i++) {
+    c = GetC();
+    size |= std::uint32_t(c < 0 ? 0 : c) << (8 * i);
+  }
+  textsize = std::int32_t(size);
+  if (textsize <= 0) {
+    return;
+  }
+  StartHuff();
+  for (i = 0; i < N - F; i++) {
+    text_buf[i] = 0x20;
+  }
+  for (i = N - F; i < N; i++) {
+    text_buf[i] = 0x20;
+  }
+  r = N - F;
+  for (count = 0; count < textsize;) {
+    c = DecodeChar();
+    if (c < 256) {
+      out_data[out_pos++] = std::uint8_t(c);
+      text_buf[r++] = std::uint8_t(c);
+      r &= (N - 1);
+      count++;
+    } else {
+      i = (r - DecodePosition() - 1) & (N - 1);
+      j = c - 255 + THRESHOLD;
+      for (k = 0; k < j; k++) {
+        c = text_buf[(i + k) & (N - 1)];
+        out_data[out_pos++] = std::uint8_t(c);
         text_buf[r++] = std::uint8_t(c);
         r &= (N - 1);
-      } else {
-        i = (r - DecodePosition() - 1) & (N - 1);
-        j = c - 255 + THRESHOLD;
-        for (k = 0; k < j; k++) {
-          c = text_buf[(i + k) & (N - 1)];
-          Write(std::uint8_t(c));
-          text_buf[r++] = std::uint8_t(c);
-          r &= (N - 1);
-        }
+        count++;
       }
     }
-    return written;
   }
-};
+}
 
 } // namespace
 
-std::size_t LzhDecode(const std::uint8_t* input, std::uint8_t* output, std::size_t inputLength) {
-  Decoder decoder{input, inputLength, 0, output};
-  return decoder.Decode();
+std::size_t LzhDecode(const std::uint8_t* input, std::uint8_t* output, std::size_t inputLength,
+                      std::uint64_t* codeBits) {
+  in_data = input;
+  in_size = inputLength;
+  in_pos = 0;
+  out_data = output;
+  out_pos = 0;
+  getbuf = 0;
+  getlen = 0;
+  Decode();
+  if (codeBits != nullptr) {
+    // Every byte fetched after the size gave 8 bits; those still in the window were not taken.
+    *codeBits = in_pos > 4 ? 8 * std::uint64_t(in_pos - 4) - getlen : 0;
+  }
+  return out_pos;
+}
+
+std::vector<std::uint8_t> LzhEncode(std::span<const std::uint8_t> data) {
+  std::vector<std::uint8_t> coded;
+  in_data = data.data();
+  in_size = data.size();
+  in_pos = 0;
+  out_vector = &coded;
+  putbuf = 0;
+  putlen = 0;
+  Encode();
+  return coded;
 }
 
 } // namespace kinovaly::classic

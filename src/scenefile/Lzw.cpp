@@ -3,6 +3,7 @@
 // - the bits come from a 64-bit buffer refilled once per symbol (a code is at most 21 bits
 //   and a position code at most 14, so one refill serves a whole symbol);
 // - a position code is decoded from one 14-bit peek;
+// - the walk down the tree costs one load per bit and nothing more (see DecodeSymbol);
 // - the output is the window: a match copies from the bytes already written, and only the
 //   matches of the first 4096 bytes can reach back into the spaces the window starts with.
 
@@ -72,9 +73,17 @@ unsigned DecodeSymbol(LzhTree& tree, BitReader& bits) {
   // Walks down on a copy of the buffer, which holds more bits than the longest code.
   std::uint64_t window = bits.Window();
   unsigned used = 0;
-  unsigned c = tree.Child(Root);
+  const std::uint16_t* const child = tree.Children();
+  unsigned c = child[Root];
   while (c < NodeCount) {
-    c = tree.Child(c + static_cast<unsigned>(window >> 63));
+    // The walk is a chain of loads, one per bit. The bit moves the table rather than the
+    // index, so that each load waits only for the one before it and not for an addition
+    // after it; the empty asm keeps the compiler from folding the two back together.
+    const std::uint16_t* table = child + (window >> 63);
+#if defined(__GNUC__)
+    asm("" : "+r"(table));
+#endif
+    c = table[c];
     window <<= 1;
     ++used;
   }

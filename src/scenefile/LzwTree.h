@@ -36,6 +36,8 @@ public:
   // Children of internal node `node` are Child(node) and Child(node) + 1. A child value of
   // NodeCount or more is a leaf holding the symbol value - NodeCount.
   unsigned Child(unsigned node) const { return child_[node]; }
+  // The child table itself, for walks that index it directly.
+  const std::uint16_t* Children() const { return child_.data(); }
   unsigned Parent(unsigned node) const { return parent_[node]; }
   // The node that holds the leaf of `symbol`.
   unsigned LeafNode(unsigned symbol) const { return parent_[NodeCount + symbol]; }
@@ -57,17 +59,11 @@ public:
         weight_[l] = static_cast<std::uint16_t>(k);
 
         const unsigned i = child_[c];
-        parent_[i] = static_cast<std::uint16_t>(l);
-        if (i < NodeCount) {
-          parent_[i + 1] = static_cast<std::uint16_t>(l);
-        }
         const unsigned j = child_[l];
         child_[l] = static_cast<std::uint16_t>(i);
-        parent_[j] = static_cast<std::uint16_t>(c);
-        if (j < NodeCount) {
-          parent_[j + 1] = static_cast<std::uint16_t>(c);
-        }
         child_[c] = static_cast<std::uint16_t>(j);
+        SetParentOfChildren(i, l);
+        SetParentOfChildren(j, c);
         c = l;
       }
       c = parent_[c];
@@ -77,17 +73,28 @@ public:
 private:
   void Rebuild();
 
+  // Makes `node` the parent of the pair of nodes from `child` on, or of the leaf `child`. A
+  // leaf has no second node: its entry is written twice rather than tested for, since the
+  // test is as likely one way as the other.
+  void SetParentOfChildren(unsigned child, unsigned node) {
+    parent_[child] = static_cast<std::uint16_t>(node);
+    parent_[child + (child < NodeCount ? 1u : 0u)] = static_cast<std::uint16_t>(node);
+  }
+
   // The first node from `from` on that weighs at least `weight`; a sentinel ends the search.
   // Nodes of equal weight are often many, so eight are compared at a time where the
   // processor can.
   unsigned FirstAtLeast(unsigned from, unsigned weight) const {
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi16(static_cast<short>(weight));
-    for (;; from += 8) {
-      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&weight_[from]));
+    auto atLeast = [&](unsigned at) { // a bit pair per node from `at` on, set where w >= weight
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&weight_[at]));
       const __m128i shortfall = _mm_subs_epu16(wanted, w); // 0 where w >= weight
-      const auto found =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(shortfall, _mm_setzero_si128())));
+      return static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi16(shortfall, _mm_setzero_si128())));
+    };
+    for (;; from += 16) {
+      const unsigned found = atLeast(from) | atLeast(from + 8) << 16;
       if (found != 0) {
         return from + static_cast<unsigned>(__builtin_ctz(found)) / 2;
       }
@@ -101,8 +108,8 @@ private:
   }
 
   // From weight_[NodeCount] on, sentinels above every real weight end the searches in
-  // Update; there are enough of them for a search eight nodes wide.
-  std::array<std::uint16_t, NodeCount + 8> weight_;
+  // Update; there are enough of them for a search sixteen nodes wide.
+  std::array<std::uint16_t, NodeCount + 16> weight_;
   std::array<std::uint16_t, NodeCount> child_;
   // parent_[node] for nodes; parent_[NodeCount + symbol] is the node holding the symbol.
   std::array<std::uint16_t, NodeCount + SymbolCount> parent_;
