@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace kinovaly {
@@ -22,7 +23,8 @@ namespace {
 
 using namespace lzh;
 
-// Reads the code bits most significant first; bytes past the end of the input read as 0.
+// Reads the code bits most significant first; bytes past the end of the input read as 0, and
+// are counted, so that a decoder can tell whether it took any of their bits.
 class BitReader {
 public:
   explicit BitReader(std::span<const std::uint8_t> bytes)
@@ -41,7 +43,12 @@ public:
       count_ |= MinBits;
     } else {
       while (count_ < MinBits) {
-        const std::uint64_t byte = next_ < end_ ? *next_++ : 0;
+        std::uint64_t byte = 0;
+        if (next_ < end_) {
+          byte = *next_++;
+        } else {
+          ++bytesPastEnd_;
+        }
         bits_ |= byte << (MinBits - count_);
         count_ += 8;
       }
@@ -57,12 +64,19 @@ public:
     bits_ <<= n;
     count_ -= n;
   }
+  // How many of the bits taken so far lay past the end of the input. The bytes past the end
+  // entered the buffer after every real one, so they are the last of the bits it holds.
+  std::uint64_t BitsTakenPastEnd() const {
+    const std::uint64_t pastEnd = 8 * bytesPastEnd_;
+    return pastEnd > count_ ? pastEnd - count_ : 0;
+  }
 
 private:
   const std::uint8_t* next_;
   const std::uint8_t* end_;
   std::uint64_t bits_ = 0; // the next count_ bits, most significant first
   unsigned count_ = 0;
+  std::uint64_t bytesPastEnd_ = 0; // bytes read as 0 past the end of the input
 };
 
 static_assert(MaxCodeBits + MaxPositionCodeBits <= BitReader::MinBits,
@@ -135,6 +149,56 @@ void CopyMatch(std::uint8_t* output, std::size_t written, std::size_t room, unsi
   }
 }
 
+// Copies the last match of a stream, which runs from declared[written] past the end of
+// `declared` into `overrun`, one byte at a time. Returns the number of bytes in `overrun`.
+std::size_t CopyLastMatch(std::span<std::uint8_t> declared, std::span<std::uint8_t> overrun,
+                          std::size_t written, unsigned distance, unsigned length) {
+  const std::size_t past = written + length - declared.size();
+  if (past > overrun.size()) {
+    throw ElzhException("LZH : a match of " + std::to_string(length) + " bytes at byte " +
+                        std::to_string(written) + " runs past the " +
+                        std::to_string(declared.size() + overrun.size()) +
+                        " bytes the chunk may have");
+  }
+  auto at = [&](std::size_t position) -> std::uint8_t& {
+    return position < declared.size() ? declared[position] : overrun[position - declared.size()];
+  };
+  for (std::size_t k = written; k < written + length; ++k) {
+    at(k) = k < distance ? std::uint8_t{' '} : at(k - distance);
+  }
+  return past;
+}
+
+// Decodes symbols until `declared` is full; a last match that runs past it ends in
+// `overrun`. Returns the number of bytes in `overrun`.
+std::size_t DecodeSymbols(BitReader& bits, std::span<std::uint8_t> declared,
+                          std::span<std::uint8_t> overrun) {
+  LzhTree tree;
+  std::uint8_t* out = declared.data();
+  const std::size_t size = declared.size();
+  std::size_t written = 0;
+  while (written < size) {
+    const unsigned symbol = DecodeSymbol(tree, bits);
+    if (symbol < 256) {
+      out[written++] = static_cast<std::uint8_t>(symbol);
+      continue;
+    }
+    const unsigned length = symbol - 256 + MinMatch;
+    const unsigned distance = DecodeMatchDistance(bits);
+    if (length > size - written) {
+      return CopyLastMatch(declared, overrun, written, distance, length);
+    }
+    CopyMatch(out, written, size - written, distance, length);
+    written += length;
+  }
+  return 0;
+}
+
+// The bytes of the chunk after its size field.
+std::span<const std::uint8_t> Code(std::span<const std::uint8_t> input) {
+  return input.subspan(std::min<std::size_t>(input.size(), 4));
+}
+
 } // namespace
 
 std::int32_t LzhDecodedSize(std::span<const std::uint8_t> input) {
@@ -145,39 +209,54 @@ std::int32_t LzhDecodedSize(std::span<const std::uint8_t> input) {
   return static_cast<std::int32_t>(value);
 }
 
-std::size_t LzhDecode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
-  const std::int32_t decodedSize = LzhDecodedSize(input);
+std::int64_t LzhMostDecodedBytes(std::size_t storedLength) {
+  constexpr std::int64_t BytesPerBit = MaxMatch / 10;
+  const std::size_t codeBytes = storedLength > 4 ? storedLength - 4 : 0;
+  return static_cast<std::int64_t>(codeBytes) * 8 * BytesPerBit;
+}
+
+void CheckLzhDecodedSize(std::int32_t decodedSize, std::size_t storedLength, std::size_t capacity) {
   if (decodedSize <= 0) {
-    return 0;
+    return;
   }
-  const std::size_t size = static_cast<std::size_t>(decodedSize);
-  const std::size_t capacity = output.size();
+  const auto size = static_cast<std::size_t>(decodedSize);
   if (size > capacity) {
     throw ElzhException("LZH : the chunk decodes to " + std::to_string(size) +
                         " bytes, more than the " + std::to_string(capacity) + " it may have");
   }
-
-  BitReader bits(input.subspan(std::min<std::size_t>(input.size(), 4)));
-  LzhTree tree;
-  std::uint8_t* out = output.data();
-  std::size_t written = 0;
-  while (written < size) {
-    const unsigned symbol = DecodeSymbol(tree, bits);
-    if (symbol < 256) {
-      out[written++] = static_cast<std::uint8_t>(symbol);
-      continue;
-    }
-    const unsigned length = symbol - 256 + MinMatch;
-    const unsigned distance = DecodeMatchDistance(bits);
-    if (length > capacity - written) {
-      throw ElzhException("LZH : a match of " + std::to_string(length) + " bytes at byte " +
-                          std::to_string(written) + " runs past the " + std::to_string(capacity) +
-                          " bytes the chunk may have");
-    }
-    CopyMatch(out, written, capacity - written, distance, length);
-    written += length;
+  if (decodedSize > LzhMostDecodedBytes(storedLength)) {
+    throw ElzhException("LZH : the chunk decodes to " + std::to_string(size) + " bytes, but its " +
+                        std::to_string(storedLength) + " stored bytes can give at most " +
+                        std::to_string(LzhMostDecodedBytes(storedLength)));
   }
-  return written;
+}
+
+std::size_t LzhDecodeSplit(std::span<const std::uint8_t> input, std::span<std::uint8_t> declared,
+                           std::span<std::uint8_t> overrun) {
+  const std::int32_t decodedSize = LzhDecodedSize(input);
+  if (declared.size() != static_cast<std::size_t>(std::max(decodedSize, 0))) {
+    throw std::invalid_argument("LzhDecodeSplit: the area for the declared bytes holds " +
+                                std::to_string(declared.size()) + " bytes, the chunk declares " +
+                                std::to_string(decodedSize));
+  }
+  CheckLzhDecodedSize(decodedSize, input.size(), declared.size());
+  if (declared.empty()) {
+    return 0;
+  }
+  BitReader bits(Code(input));
+  const std::size_t past = DecodeSymbols(bits, declared, overrun);
+  if (const std::uint64_t missing = bits.BitsTakenPastEnd(); missing > 0) {
+    throw ElzhException("LZH : the chunk's code runs past its " + std::to_string(input.size()) +
+                        " stored bytes, by " + std::to_string(missing) + " bits");
+  }
+  return past;
+}
+
+std::size_t LzhDecode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
+  const std::int32_t decodedSize = LzhDecodedSize(input);
+  CheckLzhDecodedSize(decodedSize, input.size(), output.size());
+  const auto size = static_cast<std::size_t>(std::max(decodedSize, 0));
+  return size + LzhDecodeSplit(input, output.first(size), output.subspan(size));
 }
 
 } // namespace kinovaly

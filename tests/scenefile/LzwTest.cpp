@@ -1,8 +1,11 @@
 #include "scenefile/Lzw.h"
 
 #include "lzh_classic.h"
+#include "lzh_samples.h"
+#include "tools/authoring/LzhEncoder.h"
 #include "tools/authoring/LzhStreamWriter.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@ namespace kinovaly {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::HasSubstr;
 
 Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -20,6 +24,16 @@ Bytes Decode(const Bytes& chunk, std::size_t capacity = 130000) {
   Bytes output(capacity);
   output.resize(LzhDecode(chunk, output));
   return output;
+}
+
+// The text of the ElzhException that decoding raises; empty when the chunk decodes.
+std::string DecodeError(const Bytes& chunk) {
+  try {
+    Decode(chunk);
+    return {};
+  } catch (const ElzhException& e) {
+    return e.what();
+  }
 }
 
 Bytes DecodeClassic(const Bytes& chunk) {
@@ -111,25 +125,80 @@ TEST(LzhDecode, ChunksOfNoBytesDecodeToNothing) {
   }
 }
 
-TEST(LzhDecode, InputThatRunsOutReadsAsZeroBits) {
+// The encoders write out every bit they code, the last byte filled up with 0 bits, so a chunk
+// whose decoding needs bits past its end has lost some.
+TEST(LzhDecode, CodeThatRunsPastTheChunkIsRefused) {
   Bytes data(2000);
   for (std::size_t i = 0; i < data.size(); ++i) {
     data[i] = static_cast<std::uint8_t>(i % 13);
   }
   const Bytes full = Chunk(2000, {L(data)});
-  for (const std::size_t kept : {0u, 2u, 4u, 5u, 11u, 300u}) {
-    SCOPED_TRACE("input cut to " + std::to_string(kept) + " bytes");
-    const Bytes cut(full.begin(), full.begin() + kept);
-    // The size field itself may be cut too; its missing bytes count as 0.
-    const std::int32_t declared = LzhDecodedSize(cut);
-    const Bytes decoded = Decode(cut);
-    EXPECT_EQ(decoded, DecodeClassic(cut));
-    EXPECT_GE(decoded.size(), static_cast<std::size_t>(std::max(declared, 0)));
-    EXPECT_LT(decoded.size(), static_cast<std::size_t>(std::max(declared, 0)) + 60);
+  ASSERT_EQ(Decode(full), data);
+  const struct {
+    const char* Name;
+    std::size_t Kept;
+    const char* MessagePart;
+  } cases[] = {
+      // The declared size alone shows that these cannot hold their code: nothing is decoded.
+      {"half a size field", 2, "its 2 stored bytes can give at most 0"},
+      {"the size field alone", 4, "its 4 stored bytes can give at most 0"},
+      {"one byte of code", 5, "its 5 stored bytes can give at most 48"},
+      {"seven bytes of code", 11, "its 11 stored bytes can give at most 336"},
+      // These could hold it, until decoding runs out of bits.
+      {"three hundred bytes", 300, "runs past its 300 stored bytes"},
+      {"all but the last byte", full.size() - 1, "runs past its"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(c.Kept));
+    EXPECT_THAT(DecodeError(cut), HasSubstr(c.MessagePart));
   }
-  const Bytes sizeOnly = {0xE8, 0x03, 0, 0}; // 1000 bytes from no code bits at all
-  EXPECT_GE(Decode(sizeOnly).size(), 1000u);
-  EXPECT_EQ(Decode(sizeOnly), DecodeClassic(sizeOnly));
+}
+
+// The bound is what a chunk's bytes can give at 6 bytes per bit of code: a chunk that declares
+// more is refused before decoding, one that declares that much is decoded (and here found
+// short). The bound is close: the most compressible data comes within a few percent of it.
+TEST(LzhDecode, DeclaredSizesAreBoundedByTheCode) {
+  auto declaring = [](std::uint8_t size) { return Bytes{size, 0, 0, 0, 0x00}; };
+  EXPECT_EQ(LzhMostDecodedBytes(5), 48);
+  EXPECT_THAT(DecodeError(declaring(49)), HasSubstr("its 5 stored bytes can give at most 48"));
+  EXPECT_THAT(DecodeError(declaring(48)), HasSubstr("runs past its 5 stored bytes"));
+
+  const Bytes same(130000, 'z');
+  const Bytes chunk = LzhEncode(same);
+  EXPECT_EQ(Decode(chunk), same);
+  EXPECT_LT(LzhMostDecodedBytes(chunk.size()), static_cast<std::int64_t>(same.size()) * 21 / 20)
+      << "the most compressible data codes to " << chunk.size() << " bytes";
+}
+
+// What both encoders write ends within its chunk, whether or not the last byte had to be
+// filled up: every chunk decodes whole, and without its last byte is refused.
+TEST(LzhDecode, ChunksOfBothEncodersEndWithinTheirBytes) {
+  const std::pair<const char*, Bytes> data[] = {
+      {"one byte", Text("x")},
+      {"text", samples::TextLike(40000)},
+      {"photograph", samples::Photograph(40000)},
+      {"drawing", samples::ImageLike(40000)},
+      {"random", samples::Random(40000)},
+      {"runs", samples::Runs(40000)},
+  };
+  using Encoder = Bytes (*)(std::span<const std::uint8_t>);
+  const std::pair<const char*, Encoder> encoders[] = {{"authoring side", &LzhEncode},
+                                                      {"classic", &classic::LzhEncode}};
+  bool someFilledTheirLastByte = false;
+  for (const auto& [encoderName, encode] : encoders) {
+    for (const auto& [dataName, bytes] : data) {
+      SCOPED_TRACE(std::string(encoderName) + ", " + dataName);
+      const Bytes chunk = encode(bytes);
+      EXPECT_EQ(Decode(chunk), bytes);
+      Bytes copy(bytes.size() + 60);
+      std::uint64_t codeBits = 0;
+      classic::LzhDecode(chunk.data(), copy.data(), chunk.size(), &codeBits);
+      someFilledTheirLastByte = someFilledTheirLastByte || codeBits == 8 * (chunk.size() - 4);
+      EXPECT_NE(DecodeError(Bytes(chunk.begin(), chunk.end() - 1)), "") << "a cut chunk decoded";
+    }
+  }
+  EXPECT_TRUE(someFilledTheirLastByte) << "no chunk whose code ends at a byte boundary";
 }
 
 // The output area is bounded: nothing past it is touched, whatever the stream claims.

@@ -177,9 +177,11 @@ TEST(MalformedContainer, DamagedContainersFailCleanly) {
 }
 
 // Random bytes as LZH chunks: the decoder neither crashes nor strays from the classic
-// algorithm, whatever the bits say.
+// algorithm, whatever the bits say. It refuses exactly the chunks whose decoding takes bits
+// past their end, which the classic decoder reads as 0.
 TEST(MalformedLzhStream, RandomBitsDecodeAsTheClassicDecoderDoes) {
   std::mt19937 random(11);
+  int refused = 0;
   for (int i = 0; i < 1000; ++i) {
     Bytes chunk(random() % 700);
     for (auto& b : chunk) {
@@ -190,12 +192,24 @@ TEST(MalformedLzhStream, RandomBitsDecodeAsTheClassicDecoderDoes) {
     for (unsigned k = 0; k < 4 && k < chunk.size(); ++k) {
       chunk[k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(declared) >> (8 * k));
     }
-    Bytes fast(MaxChunkSize);
-    fast.resize(LzhDecode(chunk, fast));
     Bytes classic(5100);
-    classic.resize(kinovaly::classic::LzhDecode(chunk.data(), classic.data(), chunk.size()));
-    ASSERT_EQ(fast, classic) << "stream " << i << " of " << chunk.size() << " bytes";
+    std::uint64_t codeBits = 0;
+    classic.resize(
+        kinovaly::classic::LzhDecode(chunk.data(), classic.data(), chunk.size(), &codeBits));
+    const bool runsPastTheEnd = codeBits > 8 * (chunk.size() > 4 ? chunk.size() - 4 : 0);
+    Bytes fast(MaxChunkSize);
+    try {
+      fast.resize(LzhDecode(chunk, fast));
+      ASSERT_FALSE(runsPastTheEnd) << "stream " << i << " decoded, but needs bits past its end";
+      ASSERT_EQ(fast, classic) << "stream " << i << " of " << chunk.size() << " bytes";
+    } catch (const ElzhException& e) {
+      ASSERT_TRUE(runsPastTheEnd) << "stream " << i << " refused: " << e.what();
+      ++refused;
+    }
   }
+  // Both kinds occur among these streams.
+  EXPECT_GT(refused, 100);
+  EXPECT_LT(refused, 900);
 }
 
 TEST(MalformedTrailer, FilesWithoutAValidTrailerFail) {
