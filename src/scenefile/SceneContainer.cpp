@@ -1,17 +1,13 @@
 #include "SceneContainer.h"
 
-#include "Lzw.h"
-#include "LzwTables.h"
 #include "SceneVersion.h"
 
 #include "platform/core/BinaryIO.h"
 #include "platform/core/Errors.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace kinovaly {
 
@@ -37,79 +33,6 @@ std::optional<std::int32_t> SkipPreview(Stream& input) {
   return std::nullopt;
 }
 
-std::string ChunkName(std::int32_t index, std::int32_t count) {
-  return "chunk " + std::to_string(index + 1) + " of " + std::to_string(count);
-}
-
-// Reads a chunk's stored length and checks that the chunk fits the work buffer and the
-// stream.
-std::int32_t ReadChunkLength(Stream& input, std::int32_t index, std::int32_t count) {
-  const std::int32_t length = DemandInt32(input);
-  if (length < 0 || length > MaxChunkSize || length > input.Remaining()) {
-    throw EReadError(ChunkName(index, count) + ": " + std::to_string(length) +
-                     " bytes stored, at most " + std::to_string(MaxChunkSize) + " allowed and " +
-                     std::to_string(input.Remaining()) + " left");
-  }
-  return length;
-}
-
-// The most bytes the chunks can add to the body, from their headers alone, so that the body
-// is allocated once. An LZH chunk may run up to MaxMatch - 1 bytes past its declared size.
-std::int64_t MeasureChunks(Stream& input, std::int32_t count, bool lzh) {
-  const std::int64_t start = input.Position();
-  std::int64_t total = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int32_t length = ReadChunkLength(input, i, count);
-    const std::int64_t next = input.Position() + length;
-    if (lzh) {
-      std::array<std::uint8_t, 4> header{};
-      const std::size_t got = input.Read(header.data(), std::min<std::size_t>(length, 4));
-      const std::int64_t declared = LzhDecodedSize(std::span(header).first(got));
-      if (declared > 0) {
-        total += std::min<std::int64_t>(declared + lzh::MaxMatch - 1, MaxChunkSize);
-      }
-    } else {
-      total += length;
-    }
-    if (total > MaxSceneBodySize) {
-      throw EReadError("The chunks of the scene add up to more than " +
-                       std::to_string(MaxSceneBodySize) + " bytes");
-    }
-    input.SetPosition(next);
-  }
-  input.SetPosition(start);
-  return total;
-}
-
-void ReadChunks(Stream& input, bool lzh, MemoryStream& body) {
-  const std::int32_t count = DemandInt32(input);
-  if (count <= 0) {
-    return;
-  }
-  CheckRecordCount(input, count, 4, "chunks");
-  body.Reserve(static_cast<std::size_t>(MeasureChunks(input, count, lzh)));
-
-  std::vector<std::uint8_t> stored(MaxChunkSize);
-  std::vector<std::uint8_t> decoded(lzh ? MaxChunkSize : 0);
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int32_t length = ReadChunkLength(input, i, count);
-    if (length == 0) {
-      continue;
-    }
-    input.ReadBuffer(stored.data(), static_cast<std::size_t>(length));
-    if (!lzh) {
-      body.WriteBuffer(stored.data(), static_cast<std::size_t>(length));
-      continue;
-    }
-    try {
-      const std::size_t n = LzhDecode(std::span(stored).first(length), decoded);
-      body.WriteBuffer(decoded.data(), n);
-    } catch (const ElzhException& e) {
-      throw ElzhException(ChunkName(i, count) + ": " + e.what());
-    }
-  }
-}
-
 } // namespace
 
 SceneContainer ReadSceneContainer(Stream& input) {
@@ -130,12 +53,10 @@ SceneContainer ReadSceneContainer(Stream& input) {
     DemandInt32(input); // lookahead size, likewise
   }
   if (!compressed) {
-    return SceneContainer(version, false, previewSize, input, nullptr);
+    return SceneContainer(version, previewSize, input);
   }
-  auto body = std::make_unique<MemoryStream>();
-  ReadChunks(input, version > LastRawChunkVersion, *body);
-  body->SetPosition(0);
-  return SceneContainer(version, true, previewSize, input, std::move(body));
+  return SceneContainer(version, previewSize, input,
+                        ReadSceneChunks(input, version > LastRawChunkVersion));
 }
 
 } // namespace kinovaly

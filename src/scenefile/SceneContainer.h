@@ -3,6 +3,8 @@
 // optional preview picture, two compression parameters (from version 5 on) and either the
 // body itself or the body in chunks (stored as they are up to version 7, LZH-coded above).
 
+#include "SceneChunks.h"
+
 #include "platform/core/MemoryStream.h"
 #include "platform/core/Stream.h"
 
@@ -27,10 +29,16 @@ inline constexpr std::int64_t MaxSceneBodySize = INT32_MAX;
 // A container that has been read: what it said and the body it holds.
 class SceneContainer {
 public:
-  SceneContainer(int versionIndex, bool compressed, std::optional<std::int32_t> previewSize,
-                 Stream& input, std::unique_ptr<MemoryStream> decoded)
-      : versionIndex_(versionIndex), compressed_(compressed), previewSize_(previewSize),
-        input_(&input), decoded_(std::move(decoded)) {}
+  // For an uncompressed container: the body is the input from its position on.
+  SceneContainer(int versionIndex, std::optional<std::int32_t> previewSize, Stream& input)
+      : versionIndex_(versionIndex), compressed_(false), previewSize_(previewSize), input_(&input) {
+  }
+  // For a compressed container: the body joined from its chunks.
+  SceneContainer(int versionIndex, std::optional<std::int32_t> previewSize, Stream& input,
+                 ChunkedBody body)
+      : versionIndex_(versionIndex), compressed_(true), previewSize_(previewSize), input_(&input),
+        body_(std::move(body)),
+        bodyStream_(std::in_place, std::span(body_.Bytes.get(), body_.Size)) {}
 
   int VersionIndex() const { return versionIndex_; }
   bool Compressed() const { return compressed_; }
@@ -40,24 +48,25 @@ public:
 
   // The scene body, at its first byte: the joined chunks in memory, or for an uncompressed
   // container the input stream itself just behind the container's fields.
-  Stream& Body() { return decoded_ ? *decoded_ : *input_; }
+  Stream& Body() { return bodyStream_ ? *bodyStream_ : *input_; }
 
 private:
   int versionIndex_;
   bool compressed_;
   std::optional<std::int32_t> previewSize_;
   Stream* input_;
-  std::unique_ptr<MemoryStream> decoded_;
+  ChunkedBody body_;
+  std::optional<MemoryViewStream> bodyStream_; // over body_, whose bytes never move
 };
 
 // Reads a container from the stream's position. Sets SceneVersionIndex to 0 and, once the
 // signature is known, to its version index; restoring it afterwards is the caller's task.
 // Raises an Exception for every fault: EReadError "Old version is detected." for an unknown
 // signature, EReadError for missing or impossible fields and chunks, ElzhException for a
-// chunk that does not decode within MaxChunkSize.
+// chunk that does not decode within MaxChunkSize or from its own bytes (ReadSceneChunks).
 //
-// Chunks are read and decoded one at a time into a body allocated once, so besides the body
-// only one chunk's stored and decoded bytes are held.
+// The body is allocated once, and the chunks are decoded straight into it, so besides the
+// body each decoding thread holds only one chunk's stored bytes at a time.
 SceneContainer ReadSceneContainer(Stream& input);
 
 } // namespace kinovaly

@@ -9,6 +9,7 @@
 
 #include "platform/core/FileStream.h"
 #include "scenefile/SaverTrailer.h"
+#include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
 #include "tools/authoring/SaverFileWriter.h"
 #include "tools/scenewriter/RecordWriters.h"
@@ -16,50 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
-
-namespace {
-
-std::atomic<std::size_t> currentBytes{0};
-std::atomic<std::size_t> peakBytes{0};
-
-// Each block carries its size in front of it.
-constexpr std::size_t Header = alignof(std::max_align_t);
-
-void* Allocate(std::size_t size) {
-  void* block = std::malloc(size + Header);
-  if (block == nullptr) {
-    throw std::bad_alloc();
-  }
-  *static_cast<std::size_t*>(block) = size;
-  const std::size_t now = currentBytes += size;
-  std::size_t peak = peakBytes.load();
-  while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-  }
-  return static_cast<char*>(block) + Header;
-}
-
-void Free(void* pointer) {
-  if (pointer == nullptr) {
-    return;
-  }
-  void* block = static_cast<char*>(pointer) - Header;
-  currentBytes -= *static_cast<std::size_t*>(block);
-  std::free(block);
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* pointer) noexcept { Free(pointer); }
-void operator delete[](void* pointer) noexcept { Free(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { Free(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { Free(pointer); }
 
 namespace kinovaly {
 namespace {
@@ -91,8 +49,8 @@ TEST(LoadMemory, TheBodyIsHeldOnceAndPicturesAreNotCopied) {
     test::WriteFileBytes(saver, file.Bytes());
   }
 
-  const std::size_t before = currentBytes;
-  peakBytes = before;
+  const std::size_t before = test::AllocatedBytes();
+  test::ResetPeakAllocation();
   {
     TKinovalyScene scene;
     FileStream file = FileStream::OpenRead(saver);
@@ -101,7 +59,7 @@ TEST(LoadMemory, TheBodyIsHeldOnceAndPicturesAreNotCopied) {
     ASSERT_FALSE(scene.LoadFailed) << scene.LoadFailureReason;
     ASSERT_EQ(scene.BackgroundPicture->Width(), Width);
   }
-  const std::size_t peak = peakBytes - before;
+  const std::size_t peak = test::PeakAllocatedBytes() - before;
   std::cout << "peak while loading: " << peak << " bytes for a body of " << bodySize
             << " bytes and a picture of " << pictureSize << " bytes\n";
   // The body once, the decoded picture, and room for the chunk buffers, the file's

@@ -42,15 +42,72 @@ Bytes OverrunningLargestChunk() {
   return writer.Finish();
 }
 
-// Enough chunks of 8 bytes, each claiming 130000 decoded bytes, to exceed the largest body.
-Bytes ChunksBeyondTheLargestBody() {
-  const auto count = static_cast<std::int32_t>(MaxSceneBodySize / MaxChunkSize + 1);
+// The chunks of 8 bytes that each claim 129941 decoded bytes, many of them: a container of
+// 200 KB that would decode, with missing bits read as 0, to 2 GB.
+Bytes ChunksClaimingMoreThanTheirCodeGives() {
   ContainerFields fields;
-  fields.Header(true, 16).Parameters().Int32(count);
-  for (std::int32_t i = 0; i < count; ++i) {
-    fields.Chunk({0xD0, 0xFB, 0x01, 0x00});
+  fields.Header(true, 16).Parameters().Int32(16500);
+  for (int i = 0; i < 16500; ++i) {
+    fields.Chunk({0x95, 0xFB, 0x01, 0x00, 0x12, 0x34, 0x56, 0x78});
   }
   return fields.Bytes();
+}
+
+// Stands for a container too large to make: `header`, then `count` times `chunk` (its
+// stored length and bytes), the bytes made as they are read.
+class RepeatedChunkStream : public Stream {
+public:
+  RepeatedChunkStream(Bytes header, Bytes chunk, std::int64_t count)
+      : header_(std::move(header)), chunk_(std::move(chunk)),
+        size_(static_cast<std::int64_t>(header_.size()) +
+              count * static_cast<std::int64_t>(chunk_.size())) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t n = 0;
+    for (; n < count && position_ < size_; ++n, ++position_) {
+      const auto headerSize = static_cast<std::int64_t>(header_.size());
+      out[n] = position_ < headerSize
+                   ? header_[static_cast<std::size_t>(position_)]
+                   : chunk_[static_cast<std::size_t>((position_ - headerSize) %
+                                                     static_cast<std::int64_t>(chunk_.size()))];
+    }
+    return n;
+  }
+  std::size_t Write(const void*, std::size_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+    return position_ = ResolveSeek(offset, origin, position_, size_);
+  }
+  std::int64_t Size() const override { return size_; }
+  std::int64_t Position() const override { return position_; }
+
+private:
+  Bytes header_;
+  Bytes chunk_;
+  std::int64_t size_;
+  std::int64_t position_ = 0;
+};
+
+// Chunks of 130000 bytes whose code could give that much, enough of them to pass the largest
+// body: the container of 45 MB is refused.
+TEST(MalformedContainer, ChunksBeyondTheLargestBodyAreRefused) {
+  const std::int64_t count = MaxSceneBodySize / MaxChunkSize + 1;
+  const auto stored = static_cast<std::int32_t>(4 + MaxChunkSize / 48 + 1);
+  Bytes chunk = ContainerFields().Int32(stored).Int32(MaxChunkSize).Bytes();
+  chunk.resize(4 + static_cast<std::size_t>(stored), 0x55);
+  RepeatedChunkStream input(ContainerFields()
+                                .Header(true, 16)
+                                .Parameters()
+                                .Int32(static_cast<std::int32_t>(count))
+                                .Bytes(),
+                            chunk, count);
+  try {
+    ReadSceneContainer(input);
+    ADD_FAILURE() << "read without an error";
+  } catch (const EReadError& e) {
+    EXPECT_NE(std::string(e.what()).find("add up to more than"), std::string::npos) << e.what();
+  }
+  SetSceneVersionIndex(NewestSceneVersion);
 }
 
 TEST(MalformedContainer, FailsWithAReadOrLzhError) {
@@ -113,8 +170,10 @@ TEST(MalformedContainer, FailsWithAReadOrLzhError) {
            .Chunk(OverrunningLargestChunk())
            .Bytes(),
        Fault::Lzh, "runs past"},
-      {"chunks add up to more than the largest body", ChunksBeyondTheLargestBody(), Fault::Read,
-       "add up to more than"},
+      {"chunks that claim more than their code can give", ChunksClaimingMoreThanTheirCodeGives(),
+       Fault::Lzh,
+       "chunk 1 of 16500: LZH : the chunk decodes to 129941 bytes, but its 8 stored "
+       "bytes can give at most 192"},
       {"negative preview length",
        ContainerFields().Header(false, 16).ShortString(PreviewTag).Int32(-40).Parameters().Bytes(),
        Fault::Read, "preview picture claims -40 bytes"},

@@ -1,9 +1,7 @@
 #include "scenefile/SceneContainer.h"
 
 #include "ContainerFields.h"
-#include "lzh_samples.h"
 #include "scenefile/SceneVersion.h"
-#include "tools/authoring/ContainerWriter.h"
 #include "tools/authoring/LzhEncoder.h"
 #include "tools/authoring/LzhStreamWriter.h"
 
@@ -157,19 +155,6 @@ TEST_F(SceneContainerTest, CompressedBodyJoinsTheChunks) {
     EXPECT_EQ(Rest(container.Body()), c.Body);
     EXPECT_EQ(input.Remaining(), 0) << "the chunks end the container";
   }
-}
-
-// The body is allocated once from the chunk headers instead of growing as chunks arrive,
-// which would hold the old and the new copy at once.
-TEST_F(SceneContainerTest, BodyIsAllocatedOnce) {
-  const Bytes body = samples::TextLike(3 * MaxChunkSize + 1000);
-  MemoryStream file;
-  WriteSceneContainer(file, body);
-  file.SetPosition(0);
-  SceneContainer container = ReadSceneContainer(file);
-  const auto& decoded = dynamic_cast<MemoryStream&>(container.Body()).Bytes();
-  EXPECT_TRUE(decoded == body);
-  EXPECT_LE(decoded.capacity(), body.size() + 4 * 59) << "at most 59 spare bytes per chunk";
 }
 
 } // namespace
