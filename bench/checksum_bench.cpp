@@ -1,6 +1,9 @@
 // The saver file's checksum: BlockChecksum against memcpy of the same 65000-byte block (and
 // against the plain byte loop of its definition), and the whole SelfCheck of a 200 MB file in
-// the page cache against reading that file in 65000-byte chunks without summing.
+// the page cache against reading that file in 65000-byte chunks without summing. The file
+// lives in a scratch folder that main owns and removes before it returns.
+
+#include "scratch_folder.h"
 
 #include "host/ScrSaver.h"
 #include "host/SelfCheck.h"
@@ -10,11 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <unistd.h>
 #include <vector>
 
 namespace kinovaly {
@@ -73,15 +76,20 @@ void BM_BlockChecksumByteLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockChecksumByteLoop);
 
-// A 200 MB saver file with a valid checksum, made once and read once so that it sits in the
-// page cache; removed when the program ends.
-const std::filesystem::path& LargeSaverFile() {
-  static const std::filesystem::path path = [] {
-    std::string dir = (std::filesystem::temp_directory_path() / "kinovaly-bench-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) {
-      std::abort();
+// A 200 MB saver file with a valid checksum in a scratch folder, made on first use and read
+// once so that it sits in the page cache. main owns it, so it is gone when the program ends.
+class LargeSaverFile {
+public:
+  const std::filesystem::path& Path() {
+    if (file_.empty()) {
+      Make(folder_.Path() / "Large.scr");
     }
-    const std::filesystem::path file = std::filesystem::path(dir) / "Large.scr";
+    return file_;
+  }
+  const std::filesystem::path& Folder() const { return folder_.Path(); }
+
+private:
+  void Make(const std::filesystem::path& file) {
     {
       FileStream out = FileStream::CreateExclusive(file);
       const auto block = RandomBlock(1 << 20);
@@ -96,14 +104,15 @@ const std::filesystem::path& LargeSaverFile() {
       out.Seek(-4, SeekOrigin::End);
       WriteUInt32(out, checksum);
     }
-    std::atexit([] { std::filesystem::remove_all(LargeSaverFile().parent_path()); });
-    return file;
-  }();
-  return path;
-}
+    file_ = file;
+  }
 
-void BM_ReadFileInChunks(benchmark::State& state) {
-  const auto& path = LargeSaverFile();
+  bench::ScratchFolder folder_;
+  std::filesystem::path file_;
+};
+
+void ReadFileInChunks(benchmark::State& state, LargeSaverFile& large) {
+  const auto& path = large.Path();
   std::vector<std::uint8_t> chunk(BlockSize);
   for (auto _ : state) {
     FileStream file = FileStream::OpenRead(path);
@@ -113,12 +122,11 @@ void BM_ReadFileInChunks(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * FileSize);
 }
-BENCHMARK(BM_ReadFileInChunks)->Unit(benchmark::kMillisecond);
 
-void BM_SelfCheck(benchmark::State& state) {
-  const auto& path = LargeSaverFile();
+void SelfCheckWholeFile(benchmark::State& state, LargeSaverFile& large) {
+  const auto& path = large.Path();
   // A settings store of the bench's own, which has no "CRC Checked" for the file.
-  ::setenv("XDG_CONFIG_HOME", (path.parent_path() / "config").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (large.Folder() / "config").c_str(), 1);
   Host().OwnPath = path.string();
   for (auto _ : state) {
     if (!SelfCheck()) {
@@ -127,7 +135,20 @@ void BM_SelfCheck(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * FileSize);
 }
-BENCHMARK(BM_SelfCheck)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kinovaly
+
+int main(int argc, char** argv) {
+  using namespace kinovaly;
+  LargeSaverFile large;
+  benchmark::RegisterBenchmark("BM_ReadFileInChunks", [&large](benchmark::State& state) {
+    ReadFileInChunks(state, large);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_SelfCheck", [&large](benchmark::State& state) {
+    SelfCheckWholeFile(state, large);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
