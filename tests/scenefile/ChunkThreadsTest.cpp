@@ -102,6 +102,11 @@ protected:
 
 TEST_F(ChunkThreadsTest, EveryNumberOfThreadsJoinsTheSameBody) {
   const ChunkedScene scene = ManyChunks();
+  {
+    // The first threads may start those of a sanitizer's runtime, which stay.
+    ScopedChunkThreads decodeWith(8);
+    ReadBody(scene.Container);
+  }
   const int threadsBefore = ProcessThreads();
   for (const unsigned threads : ThreadCounts) {
     SCOPED_TRACE(std::to_string(threads) + " threads");

@@ -1,0 +1,218 @@
+// The whole load of a large saver file, as the player and `kinovaly-tool info` load it: a
+// file of about 40 MB whose body holds photographs as BMP and JPEG frames, made with pack's
+// library in a scratch folder. The load runs with 1 chunk-decoding thread (the baseline),
+// and with 2, 4 and 8 (more than this machine may have cores: then simulated), in turns, so
+// that all meet the same load of a busy machine; wall-clock times are compared at the end.
+// Each load's peak of bytes held through operator new is measured against the body size.
+
+#include "lzh_samples.h"
+#include "scratch_folder.h"
+
+#include "engine/Frame.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "platform/core/FileStream.h"
+#include "platform/core/MemoryStream.h"
+#include "scenefile/SaverTrailer.h"
+#include "scenefile/SceneChunks.h"
+#include "support/AllocationCounter.h"
+#include "tools/pack/SaverFile.h"
+#include "tools/scenewriter/RecordWriters.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+namespace kinovaly {
+namespace {
+
+constexpr int Width = 1024;
+constexpr int Height = 768;
+constexpr int BitmapFrames = 19;
+constexpr int JpegFrames = 20;
+constexpr unsigned ThreadCounts[] = {1, 2, 4, 8};
+constexpr double Target = 0.6; // the most time 2 threads may take, against 1
+
+// A photograph as a JPEG file of quality 90.
+std::vector<std::uint8_t> PhotographJpeg(std::uint32_t seed) {
+  std::vector<std::uint8_t> rgb = samples::PhotographPixels(Width, Height, seed);
+  for (std::size_t i = 0; i < rgb.size(); i += 3) {
+    std::swap(rgb[i], rgb[i + 2]); // the samples are blue-green-red
+  }
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = Width;
+  info.image_height = Height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = &rgb[static_cast<std::size_t>(info.next_scanline) * Width * 3];
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<std::uint8_t> bytes(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return bytes;
+}
+
+// The saver file: one sprite whose frames are the photographs.
+struct PhotoSaver {
+  std::filesystem::path File;
+  std::size_t FileSize = 0;
+  std::size_t BodySize = 0;
+};
+
+PhotoSaver MakePhotoSaver(const std::filesystem::path& folder) {
+  SaverDescription saver;
+  SpriteRecord sprite;
+  sprite.Periods.push_back({1, 100});
+  for (int i = 0; i < BitmapFrames + JpegFrames; ++i) {
+    FrameRecord frame;
+    frame.Width = Width;
+    frame.Height = Height;
+    const auto seed = static_cast<std::uint32_t>(100 + i);
+    if (i < BitmapFrames) {
+      frame.Bitmap = samples::PhotographBitmapFile(Width, Height, seed);
+    } else {
+      frame.HasMedia = true;
+      frame.MediaKind = 1;
+      frame.Media = MediaRecord{PhotographJpeg(seed), ""};
+    }
+    sprite.Frames.push_back(std::move(frame));
+  }
+  saver.Scene.Sprites.push_back(std::move(sprite));
+
+  PhotoSaver made;
+  MemoryStream body;
+  WriteSceneBody(body, saver.Scene, saver.VersionIndex);
+  made.BodySize = static_cast<std::size_t>(body.Size());
+  const std::vector<std::uint8_t> file =
+      BuildSaverFile(saver, std::span(reinterpret_cast<const std::uint8_t*>(PlayerStub.data()),
+                                      PlayerStub.size()));
+  made.FileSize = file.size();
+  made.File = folder / "Photographs.scr";
+  WriteFileReplacing(made.File, file);
+  return made;
+}
+
+// The bytes the decoded pictures of a loaded scene hold.
+std::size_t PictureBytes(const TKinovalyScene& scene) {
+  std::size_t bytes = 0;
+  for (const auto& sprite : scene.SpriteList) {
+    for (const auto& frame : sprite->Frames()) {
+      if (frame->BasePicture) {
+        bytes += static_cast<std::size_t>(frame->BasePicture->Stride()) *
+                 static_cast<std::size_t>(frame->BasePicture->Height());
+      }
+    }
+  }
+  return bytes;
+}
+
+struct LoadFigures {
+  double Seconds = 0; // all loads together
+  int Loads = 0;
+  std::size_t PeakBytes = 0; // the most held at once during a load, beyond what was before
+  std::size_t HeldBytes = 0; // what the loaded scene holds
+  std::size_t PictureBytes = 0;
+};
+
+// Loads the file as the player does and keeps the figures of the load.
+void LoadOnce(const PhotoSaver& saver, unsigned threads, LoadFigures& figures) {
+  ScopedChunkThreads decodeWith(threads);
+  const std::size_t before = test::AllocatedBytes();
+  test::ResetPeakAllocation();
+  const auto start = std::chrono::steady_clock::now();
+  {
+    TKinovalyScene scene;
+    {
+      FileStream file = FileStream::OpenRead(saver.File);
+      LocateScene(file);
+      scene.LoadContainer(file);
+    }
+    figures.Seconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++figures.Loads;
+    if (scene.LoadFailed) {
+      std::fprintf(stderr, "the load failed: %s\n", scene.LoadFailureReason.c_str());
+      std::exit(1);
+    }
+    figures.HeldBytes = test::AllocatedBytes() - before;
+    figures.PictureBytes = PictureBytes(scene);
+  }
+  figures.PeakBytes = std::max(figures.PeakBytes, test::PeakAllocatedBytes() - before);
+}
+
+std::map<unsigned, LoadFigures> figures;
+
+void WholeLoad(benchmark::State& state, const PhotoSaver& saver) {
+  for (auto _ : state) {
+    for (const unsigned threads : ThreadCounts) {
+      LoadOnce(saver, threads, figures[threads]);
+    }
+  }
+  for (const unsigned threads : ThreadCounts) {
+    const LoadFigures& f = figures[threads];
+    state.counters[std::to_string(threads) + "_threads_ms"] = 1000 * f.Seconds / f.Loads;
+  }
+}
+
+} // namespace
+} // namespace kinovaly
+
+int main(int argc, char** argv) {
+  using namespace kinovaly;
+  bench::ScratchFolder folder;
+  const PhotoSaver saver = MakePhotoSaver(folder.Path());
+  benchmark::RegisterBenchmark("WholeLoad/photographs",
+                               [&saver](benchmark::State& state) { WholeLoad(state, saver); })
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(15);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (figures.empty()) {
+    return 0;
+  }
+
+  constexpr double MB = 1e6;
+  std::printf("\nA saver file of %.1f MB with a body of %.1f MB (%d BMP and %d JPEG photographs "
+              "of %d x %d), loaded whole (same run):\n",
+              static_cast<double>(saver.FileSize) / MB, static_cast<double>(saver.BodySize) / MB,
+              BitmapFrames, JpegFrames, Width, Height);
+  const LoadFigures& one = figures[1];
+  const double baseline = one.Seconds / one.Loads;
+  bool met = true;
+  for (const unsigned threads : ThreadCounts) {
+    const LoadFigures& f = figures[threads];
+    const double ratio = f.Seconds / f.Loads / baseline;
+    const bool checked = threads == 2;
+    met = met && (!checked || ratio <= Target);
+    std::printf("  %u thread%s %7.0f ms  %.2fx the time of 1 thread%s   peak %.1f MB = %.2fx the "
+                "body; the scene then holds %.1f MB, its pictures %.1f MB\n",
+                threads, threads == 1 ? " " : "s", 1000 * f.Seconds / f.Loads, ratio,
+                checked ? (ratio <= Target ? " (target 0.60x)" : " (target 0.60x) ABOVE TARGET")
+                        : "",
+                static_cast<double>(f.PeakBytes) / MB,
+                static_cast<double>(f.PeakBytes) / static_cast<double>(saver.BodySize),
+                static_cast<double>(f.HeldBytes) / MB, static_cast<double>(f.PictureBytes) / MB);
+  }
+  return met ? 0 : 1;
+}
