@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <stdexcept>
 
 namespace kinovaly {
 namespace {
@@ -45,6 +46,28 @@ TEST(Random, AFixedSeedMakesRandomizeRepeatable) {
   Randomize();
   EXPECT_EQ(Random(1 << 30), first);
   FixRandomSeed(std::nullopt);
+}
+
+// Scripted draws stand for the generator's state / 2^32: Random(n) takes the whole part of
+// f × n, RandomFraction f itself. A draw beyond the script is an error, and the generator
+// goes on where it was once the script ends.
+TEST(Random, ScriptedDrawsReplaceTheGeneratorWhileTheyLast) {
+  SetRandomSeed(5);
+  {
+    ScopedRandomDraws draws({0.5, 0.99, 0.25, 0.0});
+    EXPECT_EQ(Random(10), 5);
+    EXPECT_EQ(Random(100), 99);
+    EXPECT_EQ(RandomFraction(), 0.25);
+    EXPECT_EQ(draws.Left(), 1u);
+    EXPECT_EQ(Random(0), 0);
+    EXPECT_THROW(Random(3), std::logic_error);
+  }
+  EXPECT_EQ(RandomSeed(), 5u);
+  SetRandomSeed(5);
+  const auto expected = Random(1000);
+  SetRandomSeed(5);
+  { ScopedRandomDraws unused({}); }
+  EXPECT_EQ(Random(1000), expected);
 }
 
 } // namespace
