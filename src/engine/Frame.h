@@ -55,6 +55,21 @@ public:
   // resources at 11 percent or less the bitmap is left unread and the frame comes back Skipped.
   void ReadFromStream(Stream& stream);
 
+  // Embedded GIF or AVI media with its object: the frame's own images change with time.
+  bool IsAnimated() const;
+  // The clip of a clip frame; nullptr for any other frame, and for a clip frame whose media
+  // length was 0.
+  TAVIImage* Clip() const;
+
+  // Puts the animation image that is due into DisplayBitmap (position -1), or image n
+  // (position n >= 1, 1 restarting the animation); ImageChanged tells whether it did. A frame
+  // without animated media only clears ImageChanged. Never raises.
+  void FetchAnimationFrame(std::int32_t position);
+  // Draws the frame into `target` with its top-left corner at (x, y), scaled by the two
+  // factors; clipWidth × clipHeight is the picture size. May raise; the sprite drops it.
+  void DrawFrame(Bitmap& target, std::int32_t x, std::int32_t y, double scaleX, double scaleY,
+                 std::int32_t clipWidth, std::int32_t clipHeight);
+
   TColor KeyColor = 0;           // left out when drawn with DrawTransparent; picked at first draw
   std::int32_t DisplayTicks = 4; // ticks a still frame stays current
   bool ImageChanged = false;     // the last animation fetch put a new image in DisplayBitmap

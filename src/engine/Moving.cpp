@@ -6,15 +6,6 @@
 
 namespace kinovaly {
 
-namespace {
-
-// Adds 1 as the 32-bit field does, wrapping at its end.
-std::int32_t NextPixel(std::int32_t value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
-}
-
-} // namespace
-
 TMovingStep::TMovingStep(TMoving& owner) : Owner(&owner) {}
 
 TMovingStep::~TMovingStep() = default;
@@ -32,21 +23,20 @@ std::int32_t TMoving::GetStepIndex() {
   return StepIndex;
 }
 
-void TMoving::PrepareSteps(TSprite* sprite) {
-  for (const auto& step : Steps) {
-    step->Prepare(*Scene, sprite);
-    PosX = step->OriginX;
-    PosY = step->OriginY;
-  }
-  PosX = NextPixel(PosX);
+TMovingStep* TMoving::CurrentStep() {
+  return Steps.empty() ? nullptr : Steps[static_cast<std::size_t>(GetStepIndex())].get();
 }
 
-std::int32_t TMoving::PixelX(double value) const {
-  return RoundToInt32(AbsoluteCoords ? value : value * Scene->ScreenWidth / 100);
+double TMoving::UnitsX(double value) const {
+  return AbsoluteCoords ? value : value * Scene->ScreenWidth / 100;
 }
 
-std::int32_t TMoving::PixelY(double value) const {
-  return RoundToInt32(AbsoluteCoords ? value : value * Scene->ScreenHeight / 100);
+double TMoving::UnitsY(double value) const {
+  return AbsoluteCoords ? value : value * Scene->ScreenHeight / 100;
 }
+
+std::int32_t TMoving::PixelX(double value) const { return RoundToInt32(UnitsX(value)); }
+
+std::int32_t TMoving::PixelY(double value) const { return RoundToInt32(UnitsY(value)); }
 
 } // namespace kinovaly

@@ -1,6 +1,8 @@
 #include "Rounding.h"
 
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <string>
 
 namespace kinovaly {
@@ -16,5 +18,32 @@ std::int64_t Round(double value) {
 }
 
 std::int32_t RoundToInt32(double value) { return static_cast<std::int32_t>(Round(value)); }
+
+std::int64_t RoundSaturated(double value) {
+  const double rounded = std::nearbyint(value);
+  if (std::isnan(rounded)) {
+    return 0;
+  }
+  if (rounded >= 0x1p63) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  if (rounded < -0x1p63) {
+    return std::numeric_limits<std::int64_t>::min();
+  }
+  return static_cast<std::int64_t>(rounded);
+}
+
+std::int32_t RoundToPixel(double value) { return static_cast<std::int32_t>(RoundSaturated(value)); }
+
+double Slope(double degrees) {
+  const double radians = degrees * (std::numbers::pi / 180);
+  const double cosine = std::cos(radians);
+  return cosine == 0 ? 1 : std::sin(radians) / cosine;
+}
+
+TSlopeParts SplitAlongSlope(double distance, double t) {
+  const double squared = distance * distance;
+  return {std::sqrt(squared / (t * t + 1)), t == 0 ? 0 : std::sqrt(squared / (1 / (t * t) + 1))};
+}
 
 } // namespace kinovaly

@@ -1,6 +1,7 @@
 #include "Scene.h"
 
 #include "Frame.h"
+#include "Rounding.h"
 
 #include "platform/core/Random.h"
 #include "platform/win/MessageBox.h"
@@ -71,6 +72,28 @@ void TKinovalyScene::PrepareAfterLoad() {
     sprite->Moving->PrepareSteps(sprite.get());
   }
   BackgroundShown = false;
+}
+
+void TKinovalyScene::Restart() {
+  NextAudioIndex = 0;
+  CurrentTick = 1;
+  for (const auto& sprite : SpriteList) {
+    TMoving& path = *sprite->Moving;
+    path.Travelled = 0;
+    path.StepTicks = 0;
+    path.StepIndex = 0;
+    path.PosX = Minus32(path.PosX, 1);
+    sprite->FrameTicks = 0;
+    sprite->SetFrameIndex(0);
+    for (const auto& frame : sprite->Frames()) {
+      frame->AnimationTickCounter = 0;
+      // A clip frame whose media length was 0 has no clip to detach.
+      if (TAVIImage* clip = frame->Clip(); clip != nullptr && frame->HasMedia) {
+        clip->AttachedPlayer = nullptr;
+      }
+      frame->FetchAnimationFrame(1);
+    }
+  }
 }
 
 } // namespace kinovaly

@@ -62,8 +62,14 @@ public:
   virtual void LoadContainer(Stream& stream);
 
   // Run after the body is read: prepares every sprite's path again, now that the path-wide
-  // flags are known.
+  // flags are known, so that every effect step holds its copies made with the final flags.
   void PrepareAfterLoad();
+
+  // Rewinds the scene before it runs: the first tick, the first sound to poll, and every
+  // sprite on its first step and first frame with its animations restarted and its clips'
+  // players detached. Each sprite's position moves one pixel left, so that the next
+  // position computation reports a change. Copies keep their paths.
+  void Restart();
 
   std::vector<std::unique_ptr<TSprite>> SpriteList; // in file order: update and paint order
   std::unique_ptr<Bitmap> Background;               // the prepared background
@@ -103,6 +109,7 @@ public:
   bool LoadSprites = true; // the sprites of the record are read only when set
   bool LoadFailed = false;
   bool InTick = false;
+  std::int32_t EffectSpriteCount = 0; // copies alive in the sprites' effect steps
 
   // The texts and options of the settings box and the about box.
   std::string SettingsCaption;

@@ -1,7 +1,10 @@
-// Preparing a step after it was read or set up: the Bounce step's start point and direction
-// signs, and every step's pixel origin.
+// Setting up and preparing steps: the Bounce step's start point and direction signs, every
+// step's pixel origin, and the second round after loading, once the path-wide unit flags
+// that follow the steps in the record are known.
 
 #include "Moving.h"
+
+#include "Rounding.h"
 
 #include "platform/core/Random.h"
 
@@ -9,9 +12,9 @@
 
 namespace kinovaly {
 
-void TMovingStep::Prepare(TKinovalyScene& scene, TSprite* sprite) {
+void TMovingStep::Prepare(TKinovalyScene&, TSprite* sprite) {
   if (Kind >= skScatter && Kind <= skBurst && sprite != nullptr) {
-    SpawnEffectSprites(scene, *sprite);
+    SpawnEffectSprites(*sprite);
   }
   if (Kind == skBounce) {
     ChooseBounceStart();
@@ -68,6 +71,28 @@ void TMovingStep::SetBounceDirection() {
     DirX = 1;
     DirY = 1;
   }
+}
+
+std::int32_t TMoving::AddStep(const TStepParameters& parameters, TSprite* sprite) {
+  TMovingStep& step = *Steps.emplace_back(std::make_unique<TMovingStep>(*this));
+  step.StoredStartX = parameters.StartX;
+  step.StoredStartY = parameters.StartY;
+  SetupStep(step, parameters, sprite);
+  return static_cast<std::int32_t>(Steps.size() - 1);
+}
+
+void TMoving::SetupStep(TMovingStep& step, const TStepParameters& parameters, TSprite* sprite) {
+  static_cast<TStepParameters&>(step) = parameters;
+  step.Prepare(*Scene, sprite);
+  PosX = step.OriginX;
+  PosY = step.OriginY;
+}
+
+void TMoving::PrepareSteps(TSprite* sprite) {
+  for (const auto& step : Steps) {
+    SetupStep(*step, *step, sprite);
+  }
+  PosX = Plus32(PosX, 1);
 }
 
 } // namespace kinovaly

@@ -168,6 +168,27 @@ TEST_F(FrameMediaTest, AClipFrameKeepsItsClipAndShowsFrameOne) {
   EXPECT_TRUE(std::filesystem::is_empty(TempDirectory()));
 }
 
+// Restart detaches the scene's player from every clip, so no clip starts its sound on its own,
+// and steps over a clip frame whose media length was 0, which has no clip.
+TEST_F(FrameMediaTest, RestartDetachesThePlayerFromEveryClip) {
+  FrameRecord empty;
+  empty.HasMedia = true;
+  empty.MediaKind = 3;
+  empty.Bitmap = test::BmpFile(2, 2);
+  const auto scene =
+      LoadFrames({MediaFrame(3, test::WriteRleAvi(test::MovingSquareClip(2)).Bytes), empty});
+  ASSERT_FALSE(scene->LoadFailed) << scene->LoadFailureReason;
+  const auto& frames = scene->SpriteList[0]->Frames();
+  TAVIImage* clip = frames[0]->Clip();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_TRUE(frames[0]->IsAnimated());
+  EXPECT_EQ(frames[1]->Clip(), nullptr);
+  EXPECT_FALSE(frames[1]->IsAnimated());
+  clip->AttachedPlayer = scene->MediaPlayer.get();
+  scene->Restart();
+  EXPECT_EQ(clip->AttachedPlayer, nullptr);
+}
+
 // A clip that cannot be opened leaves the frame without a picture, and the load goes on.
 TEST_F(FrameMediaTest, AClipThatCannotBeOpenedLeavesTheFrameEmpty) {
   const auto scene = LoadFrames({MediaFrame(3, Bytes(64, 'R'))});

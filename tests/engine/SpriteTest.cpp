@@ -1,4 +1,6 @@
-// The scene object's defaults and ownership, and the sprite's frame index and its copies.
+// The scene object's defaults, and a sprite's frame index, rectangle and drawing bookkeeping.
+
+#include "RunTimeFixtures.h"
 
 #include "engine/SpriteU.h"
 
@@ -48,6 +50,64 @@ TEST(Scene, CreateSeedsTheGeneratorFromTheClockUnlessASeedIsFixed) {
   FixRandomSeed(std::nullopt);
 }
 
+// Restart after a run: tick 1, the first sound to poll, every sprite on its first step and
+// frame with nothing travelled and its animations restarted, and a change reported by the next
+// computation of every path, with or without steps. Copies keep their own paths.
+TEST(Scene, RestartRewindsEverySprite) {
+  test::RunTimeScene scene;
+  TSprite& walker = scene.AddSprite({{10, 10}, {10, 10}});
+  walker.Moving->AbsoluteCoords = true;
+  walker.Moving->AddStep({.Kind = skLine, .X2 = 50, .Y2 = 50, .SpeedFrom = 10, .SpeedTo = 10},
+                         nullptr);
+  walker.Moving->AddStep({.Kind = skStay, .StartX = 50, .StartY = 50, .Duration = -1}, nullptr);
+  walker.Moving->SetStepIndex(0);
+  scene.AddSprite(); // without steps
+  TSprite& holder = scene.AddSprite({{10, 10}});
+  holder.Moving->AddStep({.Kind = skBurst, .CopyCount = 2}, &holder);
+  for (int tick = 0; tick < 30; ++tick) {
+    for (const auto& sprite : scene.SpriteList) {
+      sprite->UpdateActivity();
+      sprite->Moving->ComputePosition(true);
+    }
+    for (const auto& copy : holder.Moving->Steps[0]->EffectSprites) {
+      copy->Moving->ComputePosition(true);
+    }
+  }
+  walker.Frames()[1]->AnimationTickCounter = 3;
+  walker.Frames()[1]->ImageChanged = true;
+  walker.FrameIndex = 1;
+  walker.FrameTicks = 2;
+  scene.CurrentTick = 31;
+  scene.NextAudioIndex = 4;
+  ASSERT_EQ(walker.Moving->StepIndex, 1);
+  const std::int32_t copyStep = holder.Moving->Steps[0]->EffectSprites[0]->Moving->StepIndex;
+  std::vector<std::int32_t> positions;
+  for (const auto& sprite : scene.SpriteList) {
+    positions.push_back(sprite->Moving->PosX);
+  }
+
+  scene.Restart();
+  EXPECT_EQ(scene.CurrentTick, 1);
+  EXPECT_EQ(scene.NextAudioIndex, 0);
+  for (std::size_t i = 0; i < scene.SpriteList.size(); ++i) {
+    SCOPED_TRACE("sprite " + std::to_string(i));
+    TSprite& sprite = *scene.SpriteList[i];
+    EXPECT_EQ(sprite.Moving->StepIndex, 0);
+    EXPECT_EQ(sprite.Moving->Travelled, 0);
+    EXPECT_EQ(sprite.Moving->StepTicks, 0);
+    EXPECT_EQ(sprite.Moving->PosX, positions[i] - 1);
+    EXPECT_EQ(sprite.FrameIndex, 0);
+    EXPECT_EQ(sprite.FrameTicks, 0);
+    if (!sprite.InEffectStep()) { // a holder's own path is never computed
+      sprite.Moving->ComputePosition(false);
+      EXPECT_TRUE(sprite.Moving->Changed);
+    }
+  }
+  EXPECT_EQ(walker.Frames()[1]->AnimationTickCounter, 0);
+  EXPECT_FALSE(walker.Frames()[1]->ImageChanged) << "the animation restarted";
+  EXPECT_EQ(holder.Moving->Steps[0]->EffectSprites[0]->Moving->StepIndex, copyStep);
+}
+
 TEST(Sprite, FrameIndexIsReadAsTheLastFrameAndWrittenAsZero) {
   TKinovalyScene scene;
   TSprite sprite(scene);
@@ -71,27 +131,83 @@ TEST(Sprite, FrameIndexIsReadAsTheLastFrameAndWrittenAsZero) {
   }
 }
 
-// A spawned copy shows its parent's frames and periods and moves on its own path; the step
-// that spawned it owns it, and it goes without taking its parent's frames along.
-TEST(Sprite, AnEffectSpriteSharesFramesAndPeriodsAndOwnsItsMovement) {
-  TKinovalyScene scene;
-  TSprite parent(scene);
-  parent.AddFrame();
-  parent.Periods().emplace_back(parent);
-  auto& step = *parent.Moving->Steps.emplace_back(std::make_unique<TMovingStep>(*parent.Moving));
+// A sprite occupies its current frame's size at the path's scales, each side rounded half to
+// even; a sprite without frames occupies one pixel.
+TEST(Sprite, TheCurrentRectIsTheFrameAtThePathsScales) {
+  const struct {
+    const char* Name;
+    bool WithFrame;
+    double Scale;
+    TRect Rect;
+  } cases[] = {
+      {"101 x 51 at 0.5", true, 0.5, {20, 30, 70, 56}},   // 50.5 and 25.5
+      {"101 x 51 at 1.5", true, 1.5, {20, 30, 172, 106}}, // 151.5 and 76.5
+      {"no frames", false, 0.5, {20, 30, 21, 31}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::RunTimeScene scene;
+    TSprite& sprite = scene.AddSprite();
+    if (c.WithFrame) {
+      test::AddStillFrame(sprite, 101, 51);
+    }
+    sprite.Moving->AbsoluteCoords = true;
+    sprite.Moving->AddStep({.Kind = skStay,
+                            .StartX = 20,
+                            .StartY = 30,
+                            .ScaleXFrom = c.Scale,
+                            .ScaleXTo = c.Scale,
+                            .ScaleYFrom = c.Scale,
+                            .ScaleYTo = c.Scale},
+                           nullptr);
+    EXPECT_EQ(sprite.CurrentRect(), c.Rect);
+    EXPECT_EQ(sprite.Moving->StepTicks, 0) << "computed without commit";
+  }
+}
 
-  auto& copy = *step.EffectSprites.emplace_back(std::make_unique<TEffectSprite>(parent));
-  EXPECT_EQ(copy.Parent, &parent);
-  EXPECT_EQ(copy.Scene, &scene);
-  EXPECT_EQ(&copy.Frames(), &parent.Frames());
-  EXPECT_EQ(&copy.Periods(), &parent.Periods());
-  EXPECT_NE(copy.Moving.get(), parent.Moving.get());
-  EXPECT_EQ(copy.Moving->Sprite, &copy);
-  EXPECT_TRUE(copy.Moving->Steps.empty());
-
-  step.EffectSprites.clear();
-  EXPECT_EQ(parent.Frames().size(), 1u);
-  EXPECT_EQ(parent.Periods().size(), 1u);
+// DrawnRect becomes NewRect once in each tick the sprite is drawn, in whichever of Draw and
+// SetOldRectDone(true) comes second; a hidden sprite, or one that becomes inactive, is not
+// drawn and keeps its DrawnRect.
+TEST(Sprite, DrawKeepsTheDrawnRectangle) {
+  const TRect before{1, 1, 2, 2}, now{20, 30, 30, 40};
+  const struct {
+    const char* Name;
+    bool OldAreaFirst, Hidden, Inactive;
+    TRect AfterDraw, AfterBoth;
+    bool Drawn;
+  } cases[] = {
+      {"old area composed first", true, false, false, now, now, true},
+      {"drawn first", false, false, false, before, now, true},
+      {"hidden", false, true, false, before, before, false},
+      {"becoming inactive", false, false, true, before, before, false},
+  };
+  Bitmap target(64, 64);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::RunTimeScene scene;
+    TSprite& sprite = scene.AddSprite({{10, 10}});
+    sprite.Moving->AbsoluteCoords = true;
+    sprite.Moving->AddStep({.Kind = skStay, .StartX = 20, .StartY = 30}, nullptr);
+    if (c.Inactive) {
+      sprite.Periods().emplace_back(sprite); // ticks 1 to 3
+      scene.CurrentTick = 9;
+    }
+    sprite.Hidden = c.Hidden;
+    sprite.DrawnRect = before;
+    if (c.OldAreaFirst) {
+      sprite.SetOldRectDone(true);
+      EXPECT_EQ(sprite.DrawnRect, before) << "not drawn yet";
+    }
+    sprite.Draw(target);
+    EXPECT_EQ(sprite.NewRect, now);
+    EXPECT_EQ(sprite.DrawnRect, c.AfterDraw);
+    EXPECT_EQ(sprite.DrawnThisTick, c.Drawn);
+    EXPECT_EQ(sprite.Hidden, c.Hidden || c.Inactive);
+    sprite.SetOldRectDone(true);
+    EXPECT_EQ(sprite.DrawnRect, c.AfterBoth);
+    sprite.SetOldRectDone(false);
+    EXPECT_FALSE(sprite.OldRectDone);
+  }
 }
 
 } // namespace
