@@ -1,6 +1,7 @@
 // The JSON form. Texts are converted from the ANSI code page; reals print so that they read
 // back exactly. Keys beyond those a scene description has (sizes of what is stored,
-// positions as prepared) are the informational keys that pack accepts and ignores.
+// positions as prepared, the copies effect steps made) are the informational keys that pack
+// accepts and ignores.
 
 #include "SceneDescription.h"
 
@@ -135,6 +136,7 @@ Json StepObject(const TMovingStep& step) {
   json["OriginY"] = step.OriginY;
   json["DirX"] = step.DirX;
   json["DirY"] = step.DirY;
+  json["EffectSprites"] = step.EffectSprites.size();
   return json;
 }
 

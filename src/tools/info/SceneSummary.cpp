@@ -120,7 +120,11 @@ void WriteStep(std::size_t index, const TMovingStep& step, std::ostream& out) {
   case skLine: out << ", speed " << step.SpeedFrom << " to " << step.SpeedTo; break;
   case skStay:
   case skScatter: out << ", " << step.Duration << " ticks"; break;
-  default: out << ", " << std::to_string(step.CopyCount) + " copies"; break;
+  case skStream: out << ", direction " << step.Direction; break;
+  default: break;
+  }
+  if (step.IsEffect()) {
+    out << ", " << std::to_string(step.EffectSprites.size()) + " copies";
   }
   out << "\n";
 }

@@ -184,7 +184,7 @@ StepRecord ReadStep(const Json& value, const std::string& path) {
   object.Int32("PercentTo", step.PercentTo);
   object.Byte("AuxFlag", step.AuxFlag);
   object.Int32s("Extra", step.Extra);
-  object.Ignore({"OriginX", "OriginY", "DirX", "DirY"});
+  object.Ignore({"OriginX", "OriginY", "DirX", "DirY", "EffectSprites"});
   object.RefuseUnknownKeys();
   return step;
 }

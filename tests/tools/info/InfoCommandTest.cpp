@@ -159,6 +159,36 @@ TEST(InfoCommand, JsonNamesEveryFieldAsTheSceneDescriptionDoes) {
   EXPECT_TRUE(step.contains("OriginX") && step.contains("DirY"));
 }
 
+// info shows the scene as the player holds it after preparing its paths: a Stream step stored
+// with Direction 400 reads back 270, and every effect step holds CopyCount copies.
+TEST(InfoCommand, EffectStepsShowAsPrepared) {
+  SceneRecord scene = SmallScene();
+  StepRecord stream;
+  stream.Kind = 5;
+  stream.CopyCount = 3;
+  stream.Direction = 400;
+  StepRecord burst;
+  burst.Kind = 6;
+  burst.CopyCount = 2;
+  scene.Sprites[0].Moving.Steps = {stream, burst};
+  const fs::path saver = WriteSaver("effects", scene, 16);
+
+  const Outcome json = Info({"--json", saver.string()});
+  ASSERT_EQ(json.Status, 0) << json.Err;
+  const Json printed = Json::parse(json.Out);
+  const Json& steps = printed["sprites"][0]["Moving"]["Steps"];
+  EXPECT_EQ(steps[0]["Direction"], 270);
+  EXPECT_EQ(steps[0]["EffectSprites"], 3);
+  EXPECT_EQ(steps[1]["EffectSprites"], 2);
+
+  const Outcome summary = Info({saver.string()});
+  ASSERT_EQ(summary.Status, 0) << summary.Err;
+  for (const char* expected :
+       {"step 1: Stream", "direction 270, 3 copies", "step 2: Burst", ", 2 copies"}) {
+    EXPECT_NE(summary.Out.find(expected), std::string::npos) << expected << "\n" << summary.Out;
+  }
+}
+
 TEST(InfoCommand, RealsPrintSoThatTheyReadBackExactly) {
   SceneRecord scene = SmallScene();
   scene.Sprites[0].Moving.Steps[0].SpeedTo = 0.1; // rounded to the nearest 6-byte real
