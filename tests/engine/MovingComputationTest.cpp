@@ -22,8 +22,6 @@ std::string Show(TPoint point) {
 // A path in pixels on a sprite of a 640 × 480 scene.
 class MovingComputationTest : public testing::Test {
 protected:
-  MovingComputationTest() { path.AbsoluteCoords = true; }
-
   test::RunTimeScene scene;
   TSprite& sprite = scene.AddSprite();
   TMoving& path = *sprite.Moving;
@@ -83,7 +81,6 @@ TEST_F(MovingComputationTest, SpeedsInPixelsOrPercentOfTheWidth) {
     SCOPED_TRACE(c.Name);
     test::RunTimeScene scene;
     TMoving& path = *scene.AddSprite().Moving;
-    path.AbsoluteCoords = true;
     path.AbsoluteSpeed = c.AbsoluteSpeed;
     path.AddStep(
         {.Kind = skLine, .X2 = 600, .Y2 = 0, .SpeedFrom = c.SpeedFrom, .SpeedTo = c.SpeedTo},
@@ -126,7 +123,6 @@ TEST_F(MovingComputationTest, BounceHoldsThePointOnTheEdgeAndFlipsTheSignAcrossI
     SCOPED_TRACE(c.Name);
     test::RunTimeScene scene;
     TMoving& path = *scene.AddSprite().Moving;
-    path.AbsoluteCoords = true;
     path.AddStep({.Kind = skBounce,
                   .X1 = c.X1,
                   .Y1 = c.Y1,
@@ -220,7 +216,6 @@ TEST_F(MovingComputationTest, StayDurationsAndTheirScales) {
     SCOPED_TRACE(c.Name);
     test::RunTimeScene scene;
     TMoving& path = *scene.AddSprite().Moving;
-    path.AbsoluteCoords = true;
     path.AddStep({.Kind = skStay,
                   .StartX = 5,
                   .StartY = 6,
@@ -263,7 +258,6 @@ TEST_F(MovingComputationTest, WhenAStayReportsAChange) {
     SCOPED_TRACE(c.Name);
     test::RunTimeScene scene;
     TMoving& path = *scene.AddSprite().Moving;
-    path.AbsoluteCoords = true;
     path.AddStep({.Kind = skStay,
                   .StartX = 5,
                   .StartY = 6,
@@ -309,7 +303,6 @@ TEST_F(MovingComputationTest, ScatterHoldsEachRandomPointDurationPlusOneTicks) {
     SCOPED_TRACE(c.Name);
     test::RunTimeScene scene;
     TMoving& path = *scene.AddSprite().Moving;
-    path.AbsoluteCoords = true;
     path.AddStep({.Kind = skScatter,
                   .X1 = 0,
                   .Y1 = 0,
@@ -362,7 +355,6 @@ TEST_F(MovingComputationTest, TheAnchorMovesThePoint) {
     test::RunTimeScene scene;
     TSprite& sprite = scene.AddSprite({{c.Width, c.Height}});
     TMoving& path = *sprite.Moving;
-    path.AbsoluteCoords = true;
     path.AnchorInPercent = c.AnchorInPercent;
     path.AnchorX = c.AnchorX;
     path.AnchorY = c.AnchorY;
@@ -500,7 +492,6 @@ TEST_F(MovingComputationTest, ALookChangesOnlyWhatItMay) {
     TSprite& sprite = scene.AddSprite({{10, 10}, {10, 10}});
     sprite.Frames()[0]->DisplayTicks = 1;
     TMoving& path = *sprite.Moving;
-    path.AbsoluteCoords = true;
     path.AddStep(c.Step, nullptr);
     path.AddStep({.Kind = skStay, .StartX = 300, .Duration = -1}, nullptr);
     path.SetStepIndex(0);

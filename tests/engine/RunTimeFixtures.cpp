@@ -10,6 +10,7 @@ RunTimeScene::RunTimeScene() {
 TSprite&
 RunTimeScene::AddSprite(std::initializer_list<std::pair<std::int32_t, std::int32_t>> frameSizes) {
   TSprite& sprite = *SpriteList.emplace_back(std::make_unique<TSprite>(*this));
+  sprite.Moving->AbsoluteCoords = true;
   for (const auto& [width, height] : frameSizes) {
     AddStillFrame(sprite, width, height);
   }

@@ -1,6 +1,6 @@
 #pragma once
 // Scenes and sprites built in code for the run-time tests: a 640 × 480 scene whose sprites
-// have still frames of chosen sizes and paths set up from step parameters.
+// have still frames of chosen sizes and paths in pixels, set up from step parameters.
 
 #include "engine/SpriteU.h"
 
@@ -12,7 +12,8 @@ namespace kinovaly::test {
 class RunTimeScene : public TKinovalyScene {
 public:
   RunTimeScene();
-  // A new sprite at the end of SpriteList, with a still frame of each of `frameSizes`.
+  // A new sprite at the end of SpriteList, with a still frame of each of `frameSizes` and a
+  // path without steps whose coordinates are pixels (AbsoluteCoords).
   TSprite& AddSprite(std::initializer_list<std::pair<std::int32_t, std::int32_t>> frameSizes = {});
 };
 

@@ -56,7 +56,6 @@ TEST(Scene, CreateSeedsTheGeneratorFromTheClockUnlessASeedIsFixed) {
 TEST(Scene, RestartRewindsEverySprite) {
   test::RunTimeScene scene;
   TSprite& walker = scene.AddSprite({{10, 10}, {10, 10}});
-  walker.Moving->AbsoluteCoords = true;
   walker.Moving->AddStep({.Kind = skLine, .X2 = 50, .Y2 = 50, .SpeedFrom = 10, .SpeedTo = 10},
                          nullptr);
   walker.Moving->AddStep({.Kind = skStay, .StartX = 50, .StartY = 50, .Duration = -1}, nullptr);
@@ -151,7 +150,6 @@ TEST(Sprite, TheCurrentRectIsTheFrameAtThePathsScales) {
     if (c.WithFrame) {
       test::AddStillFrame(sprite, 101, 51);
     }
-    sprite.Moving->AbsoluteCoords = true;
     sprite.Moving->AddStep({.Kind = skStay,
                             .StartX = 20,
                             .StartY = 30,
@@ -186,7 +184,6 @@ TEST(Sprite, DrawKeepsTheDrawnRectangle) {
     SCOPED_TRACE(c.Name);
     test::RunTimeScene scene;
     TSprite& sprite = scene.AddSprite({{10, 10}});
-    sprite.Moving->AbsoluteCoords = true;
     sprite.Moving->AddStep({.Kind = skStay, .StartX = 20, .StartY = 30}, nullptr);
     if (c.Inactive) {
       sprite.Periods().emplace_back(sprite); // ticks 1 to 3

@@ -39,8 +39,6 @@ const TStepParameters& ParametersOf(const TMovingStep& step) { return step; }
 // A sprite with one frame in a 640 × 480 scene, its path in pixels.
 class StepEffectsTest : public testing::Test {
 protected:
-  StepEffectsTest() { path.AbsoluteCoords = true; }
-
   // The copies of the step at `index` of the sprite's path.
   const std::vector<std::unique_ptr<TEffectSprite>>& CopiesOf(std::size_t index = 0) {
     return path.Steps[index]->EffectSprites;
@@ -243,7 +241,6 @@ TEST_F(StepEffectsTest, BurstCopiesFlyFromTheCentreToAnEdge) {
     test::RunTimeScene scene;
     TSprite& sprite = scene.AddSprite({{10, 10}});
     TMoving& path = *sprite.Moving;
-    path.AbsoluteCoords = true;
     ScopedRandomDraws draws({0.0, (c.R + 0.5) / 4, c.Fraction}); // delay 0, edge, position
     path.AddStep({.Kind = skBurst,
                   .X2 = 100,
