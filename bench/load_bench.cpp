@@ -3,7 +3,8 @@
 // library in a scratch folder. The load runs with 1 chunk-decoding thread (the baseline),
 // and with 2, 4 and 8 (more than this machine may have cores: then simulated), in turns, so
 // that all meet the same load of a busy machine; wall-clock times are compared at the end.
-// Each load's peak of bytes held through operator new is measured against the body size.
+// The container alone is read too, to show how much of a load the chunks are. Each load's
+// peak of bytes held through operator new is measured against the body size.
 
 #include "lzh_samples.h"
 #include "scratch_folder.h"
@@ -15,6 +16,8 @@
 #include "platform/core/MemoryStream.h"
 #include "scenefile/SaverTrailer.h"
 #include "scenefile/SceneChunks.h"
+#include "scenefile/SceneContainer.h"
+#include "scenefile/SceneVersion.h"
 #include "support/AllocationCounter.h"
 #include "tools/pack/SaverFile.h"
 #include "tools/scenewriter/RecordWriters.h"
@@ -127,12 +130,25 @@ std::size_t PictureBytes(const TKinovalyScene& scene) {
 }
 
 struct LoadFigures {
-  double Seconds = 0; // all loads together
-  int Loads = 0;
-  std::size_t PeakBytes = 0; // the most held at once during a load, beyond what was before
-  std::size_t HeldBytes = 0; // what the loaded scene holds
+  std::vector<double> Seconds; // of each load
+  std::size_t PeakBytes = 0;   // the most held at once during a load, beyond what was before
+  std::size_t HeldBytes = 0;   // what the loaded scene holds
   std::size_t PictureBytes = 0;
+
+  double Mean() const {
+    double sum = 0;
+    for (const double s : Seconds) {
+      sum += s;
+    }
+    return sum / static_cast<double>(Seconds.size());
+  }
+  // The load least disturbed by whatever else the machine was doing.
+  double Best() const { return *std::min_element(Seconds.begin(), Seconds.end()); }
 };
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Loads the file as the player does and keeps the figures of the load.
 void LoadOnce(const PhotoSaver& saver, unsigned threads, LoadFigures& figures) {
@@ -147,9 +163,7 @@ void LoadOnce(const PhotoSaver& saver, unsigned threads, LoadFigures& figures) {
       LocateScene(file);
       scene.LoadContainer(file);
     }
-    figures.Seconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++figures.Loads;
+    figures.Seconds.push_back(SecondsSince(start));
     if (scene.LoadFailed) {
       std::fprintf(stderr, "the load failed: %s\n", scene.LoadFailureReason.c_str());
       std::exit(1);
@@ -160,17 +174,30 @@ void LoadOnce(const PhotoSaver& saver, unsigned threads, LoadFigures& figures) {
   figures.PeakBytes = std::max(figures.PeakBytes, test::PeakAllocatedBytes() - before);
 }
 
+// Reads only the container (the chunks) on one thread: the part of the load that more
+// threads can share.
+void ReadChunksOnce(const PhotoSaver& saver, LoadFigures& figures) {
+  ScopedChunkThreads decodeWith(1);
+  FileStream file = FileStream::OpenRead(saver.File);
+  LocateScene(file);
+  const auto start = std::chrono::steady_clock::now();
+  ReadSceneContainer(file);
+  figures.Seconds.push_back(SecondsSince(start));
+  SetSceneVersionIndex(NewestSceneVersion);
+}
+
 std::map<unsigned, LoadFigures> figures;
+LoadFigures chunksAlone;
 
 void WholeLoad(benchmark::State& state, const PhotoSaver& saver) {
   for (auto _ : state) {
     for (const unsigned threads : ThreadCounts) {
       LoadOnce(saver, threads, figures[threads]);
     }
+    ReadChunksOnce(saver, chunksAlone);
   }
   for (const unsigned threads : ThreadCounts) {
-    const LoadFigures& f = figures[threads];
-    state.counters[std::to_string(threads) + "_threads_ms"] = 1000 * f.Seconds / f.Loads;
+    state.counters[std::to_string(threads) + "_threads_ms"] = 1000 * figures[threads].Mean();
   }
 }
 
@@ -197,22 +224,34 @@ int main(int argc, char** argv) {
               "of %d x %d), loaded whole (same run):\n",
               static_cast<double>(saver.FileSize) / MB, static_cast<double>(saver.BodySize) / MB,
               BitmapFrames, JpegFrames, Width, Height);
-  const LoadFigures& one = figures[1];
-  const double baseline = one.Seconds / one.Loads;
+  // Each figure is the mean of the loads and, after the slash, the fastest of them; the
+  // ratios and the target use the fastest, the loads least disturbed by other work.
+  const double baseline = figures[1].Best();
   bool met = true;
   for (const unsigned threads : ThreadCounts) {
     const LoadFigures& f = figures[threads];
-    const double ratio = f.Seconds / f.Loads / baseline;
+    const double ratio = f.Best() / baseline;
     const bool checked = threads == 2;
     met = met && (!checked || ratio <= Target);
-    std::printf("  %u thread%s %7.0f ms  %.2fx the time of 1 thread%s   peak %.1f MB = %.2fx the "
-                "body; the scene then holds %.1f MB, its pictures %.1f MB\n",
-                threads, threads == 1 ? " " : "s", 1000 * f.Seconds / f.Loads, ratio,
+    std::printf("  %u thread%s %5.0f / %5.0f ms  %.2fx the time of 1 thread%s\n", threads,
+                threads == 1 ? " " : "s", 1000 * f.Mean(), 1000 * f.Best(), ratio,
                 checked ? (ratio <= Target ? " (target 0.60x)" : " (target 0.60x) ABOVE TARGET")
-                        : "",
-                static_cast<double>(f.PeakBytes) / MB,
-                static_cast<double>(f.PeakBytes) / static_cast<double>(saver.BodySize),
-                static_cast<double>(f.HeldBytes) / MB, static_cast<double>(f.PictureBytes) / MB);
+                        : "");
+  }
+  const double chunks = chunksAlone.Best();
+  std::printf("  The chunks alone take %.0f ms on 1 thread, %.0f %% of its load: with 2 threads a "
+              "load takes at best %.2fx.\n",
+              1000 * chunks, 100 * chunks / baseline, (baseline - chunks / 2) / baseline);
+  const LoadFigures& one = figures[1];
+  std::printf(
+      "  At its peak a load on 1 thread holds %.1f MB, %.2fx the body; the loaded scene then "
+      "holds %.1f MB, of which its decoded pictures %.1f MB.\n",
+      static_cast<double>(one.PeakBytes) / MB,
+      static_cast<double>(one.PeakBytes) / static_cast<double>(saver.BodySize),
+      static_cast<double>(one.HeldBytes) / MB, static_cast<double>(one.PictureBytes) / MB);
+  for (const unsigned threads : ThreadCounts) {
+    std::printf("    peak with %u thread%s: %.1f MB\n", threads, threads == 1 ? "" : "s",
+                static_cast<double>(figures[threads].PeakBytes) / MB);
   }
   return met ? 0 : 1;
 }
