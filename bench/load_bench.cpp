@@ -6,6 +6,7 @@
 // The container alone is read too, to show how much of a load the chunks are. Each load's
 // peak of bytes held through operator new is measured against the body size.
 
+#include "jpeg_file.h"
 #include "lzh_samples.h"
 #include "scratch_folder.h"
 
@@ -31,8 +32,6 @@
 #include <map>
 #include <string>
 #include <vector>
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
 
 namespace kinovaly {
 namespace {
@@ -50,29 +49,7 @@ std::vector<std::uint8_t> PhotographJpeg(std::uint32_t seed) {
   for (std::size_t i = 0; i < rgb.size(); i += 3) {
     std::swap(rgb[i], rgb[i + 2]); // the samples are blue-green-red
   }
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = Width;
-  info.image_height = Height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = &rgb[static_cast<std::size_t>(info.next_scanline) * Width * 3];
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<std::uint8_t> bytes(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return bytes;
+  return bench::JpegFile(rgb, Width, Height, 90);
 }
 
 // The saver file: one sprite whose frames are the photographs.

@@ -1,6 +1,8 @@
 // Decoding a 1920 x 1080 JPEG through TJPEGImage against a bare libjpeg decode of the same file
 // (default parameters, rows read into one buffer): the bitmap step must stay a small share.
 
+#include "jpeg_file.h"
+
 #include "platform/core/MemoryStream.h"
 #include "scenefile/JpgImg_small.h"
 
@@ -34,29 +36,7 @@ const std::vector<std::uint8_t>& TestJpeg() {
         p[2] = static_cast<std::uint8_t>(y * 255 / Height + random() % 8);
       }
     }
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = Width;
-    info.image_height = Height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-      JSAMPROW row = &rgb[static_cast<std::size_t>(info.next_scanline) * Width * 3];
-      jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<std::uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return bytes;
+    return bench::JpegFile(rgb, Width, Height, 90);
   }();
   return jpeg;
 }
