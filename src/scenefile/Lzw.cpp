@@ -3,7 +3,8 @@
 // - the bits come from a 64-bit buffer refilled once per symbol (a code is at most 21 bits
 //   and a position code at most 14, so one refill serves a whole symbol);
 // - a position code is decoded from one 14-bit peek;
-// - the walk down the tree costs one load per bit and nothing more (see DecodeSymbol);
+// - the walk down the tree costs one load per bit and nothing more (see DecodeSymbol), and
+//   tells the weight update where the leaf is;
 // - the output is the window: a match copies from the bytes already written, and only the
 //   matches of the first 4096 bytes can reach back into the spaces the window starts with.
 
@@ -88,22 +89,25 @@ unsigned DecodeSymbol(LzhTree& tree, BitReader& bits) {
   std::uint64_t window = bits.Window();
   unsigned used = 0;
   const std::uint16_t* const child = tree.Children();
+  unsigned node = Root;
   unsigned c = child[Root];
   while (c < NodeCount) {
     // The walk is a chain of loads, one per bit. The bit moves the table rather than the
     // index, so that each load waits only for the one before it and not for an addition
     // after it; the empty asm keeps the compiler from folding the two back together.
-    const std::uint16_t* table = child + (window >> 63);
+    const unsigned bit = static_cast<unsigned>(window >> 63);
+    const std::uint16_t* table = child + bit;
 #if defined(__GNUC__)
     asm("" : "+r"(table));
 #endif
+    node = c + bit;
     c = table[c];
     window <<= 1;
     ++used;
   }
   bits.Skip(used);
   const unsigned symbol = c - NodeCount;
-  tree.Update(symbol);
+  tree.Update(symbol, node);
   return symbol;
 }
 

@@ -49,7 +49,24 @@ public:
     if (weight_[Root] == MaxWeight) {
       Rebuild();
     }
-    unsigned c = parent_[NodeCount + symbol];
+    Increment(parent_[NodeCount + symbol]);
+  }
+
+  // Update for a decoder that has just walked down to the symbol: `leaf` is the node where
+  // its walk found it, which saves looking it up.
+  void Update(unsigned symbol, unsigned leaf) {
+    if (weight_[Root] == MaxWeight) {
+      Rebuild(); // which moves the leaves
+      leaf = parent_[NodeCount + symbol];
+    }
+    Increment(leaf);
+  }
+
+private:
+  void Rebuild();
+
+  // Adds one to the weight of `c` and of every node above it, keeping the order of weights.
+  void Increment(unsigned c) {
     do {
       const unsigned k = ++weight_[c];
       if (k > weight_[c + 1]) {
@@ -69,9 +86,6 @@ public:
       c = parent_[c];
     } while (c != 0);
   }
-
-private:
-  void Rebuild();
 
   // Makes `node` the parent of the pair of nodes from `child` on, or of the leaf `child`. A
   // leaf has no second node: its entry is written twice rather than tested for, since the
