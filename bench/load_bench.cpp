@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("WholeLoad/photographs",
                                [&saver](benchmark::State& state) { WholeLoad(state, saver); })
       ->Unit(benchmark::kMillisecond)
-      ->MinTime(15);
+      ->MinTime(30);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
