@@ -1,9 +1,9 @@
 // Decoding speed of LZH chunks of 130000 bytes (the largest a container holds), in bytes of
 // output per second: the player's decoder against the classic decoder of 1988 (transcribed
 // as it was, built with the same flags), for text, a photograph as a 24-bit bitmap, and
-// random data. The two decoders take turns chunk by chunk, each
-// timed on the thread's CPU clock, so that both meet the same load of a busy machine; the
-// ratio of their speeds is checked against its target at the end.
+// random data. The two decoders take turns chunk by chunk, each timed on the thread's CPU
+// clock, so that both meet the same load of a busy machine; speeds are those of the median
+// chunk, and the ratio of the two is checked against its target at the end.
 
 #include "lzh_classic.h"
 #include "lzh_samples.h"
@@ -43,10 +43,17 @@ double CpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The middle of the times, which the odd chunk slowed down by other work on the machine
+// does not move.
+double Median(std::vector<double> times) {
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  return times[times.size() / 2];
+}
+
 void DecodeBoth(benchmark::State& state, const std::vector<std::uint8_t>& chunk) {
   std::vector<std::uint8_t> output(ChunkSize + 60);
-  double fast = 0;
-  double classic = 0;
+  std::vector<double> fast;
+  std::vector<double> classic;
   for (auto _ : state) {
     const double start = CpuSeconds();
     benchmark::DoNotOptimize(LzhDecode(chunk, std::span(output).first(ChunkSize)));
@@ -54,13 +61,14 @@ void DecodeBoth(benchmark::State& state, const std::vector<std::uint8_t>& chunk)
     const double middle = CpuSeconds();
     benchmark::DoNotOptimize(classic::LzhDecode(chunk.data(), output.data(), chunk.size()));
     benchmark::ClobberMemory();
-    classic += CpuSeconds() - middle;
-    fast += middle - start;
+    classic.push_back(CpuSeconds() - middle);
+    fast.push_back(middle - start);
   }
-  const double bytes = static_cast<double>(state.iterations()) * ChunkSize;
-  state.counters["LzhDecode_MB/s"] = bytes / fast / 1e6;
-  state.counters["Classic_MB/s"] = bytes / classic / 1e6;
-  state.counters["ratio"] = classic / fast;
+  const double fastChunk = Median(fast);
+  const double classicChunk = Median(classic);
+  state.counters["LzhDecode_MB/s"] = ChunkSize / fastChunk / 1e6;
+  state.counters["Classic_MB/s"] = ChunkSize / classicChunk / 1e6;
+  state.counters["ratio"] = classicChunk / fastChunk;
 }
 
 // Shows the usual table and keeps the ratio of each benchmark.
