@@ -3,6 +3,7 @@
 #include "AnsiText.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -23,8 +24,17 @@ std::filesystem::path PrivateDirectoryPath() {
   return base / ("kinovaly-" + std::to_string(::getuid()));
 }
 
+// Every caller carries on without its temporary file (a sound or clip is left out), so the
+// user hears why here, once for each reason rather than for every file.
 [[noreturn]] void Refuse(const std::filesystem::path& dir, const std::string& reason) {
-  throw ETempDirectoryError("Temporary directory " + dir.string() + " is not usable: " + reason);
+  const std::string message = "Temporary directory " + dir.string() + " is not usable: " + reason;
+  static std::string lastWarning;
+  if (message != lastWarning) {
+    std::fprintf(stderr, "kinovaly: %s; sounds and clips that need a temporary file are left out\n",
+                 message.c_str());
+    lastWarning = message;
+  }
+  throw ETempDirectoryError(message);
 }
 
 } // namespace

@@ -19,7 +19,8 @@ public:
   using Exception::Exception;
 };
 
-// The private temporary directory, created when missing; raises ETempDirectoryError.
+// The private temporary directory, created when missing; raises ETempDirectoryError, and says
+// why on standard error (once for each reason).
 std::filesystem::path TempDirectory();
 
 // The tag in the name of every temporary file of the player; start-up removes leftovers

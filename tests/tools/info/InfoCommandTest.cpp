@@ -228,6 +228,28 @@ TEST(InfoCommand, NoTemporaryFileIsLeftBehind) {
   EXPECT_TRUE(fs::is_empty(TempDirectory()));
 }
 
+// The sounds cannot be extracted into a folder that others may write to: the scene still loads
+// and is described, and the user is told why its sounds are missing.
+TEST(InfoCommand, AnUnsafeTemporaryFolderIsReported) {
+  SceneRecord scene = SmallScene();
+  scene.Playlist.push_back(scene.Playlist[0]);
+  const fs::path saver = WriteSaver("unsafe-temp", scene, 16);
+  const fs::path runtime = test::MakeScratchSubdir("unsafe-runtime");
+  fs::create_directory(runtime / "kinovaly");
+  fs::permissions(runtime / "kinovaly", fs::perms::all);
+  test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
+
+  testing::internal::CaptureStderr();
+  const Outcome run = Info({"--json", saver.string()});
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Json::parse(run.Out)["playlist"].size(), 2u);
+  const std::string warning = "kinovaly: Temporary directory " + (runtime / "kinovaly").string() +
+                              " is not usable: other users have access to it; sounds and clips "
+                              "that need a temporary file are left out\n";
+  EXPECT_EQ(said, warning) << "said once, for both sounds";
+}
+
 TEST(InfoCommand, FilesThatCannotBeLoaded) {
   const fs::path dir = test::MakeScratchSubdir("unloadable");
   const fs::path good = WriteSaver("good", SmallScene(), 16);
