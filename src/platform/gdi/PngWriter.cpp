@@ -16,8 +16,50 @@ namespace kinovaly {
 
 namespace {
 
+// Above this many pixels every row is written with the Up filter. Choosing the best of the five
+// filters for each row takes several passes over it, which on a picture this large costs more
+// than compressing it (about 3 x the time on a 65535 x 4095 picture) and gains little.
+constexpr std::int64_t FilterChoiceMaxPixels = std::int64_t{1} << 24;
+
+// Turns the bitmap's rows, one at a time, into red, green, blue bytes.
+class RgbRows {
+public:
+  explicit RgbRows(const Bitmap& bitmap)
+      : bitmap_(bitmap), ops_(detail::OpsFor(bitmap.Format())), palette_(bitmap.ColorTable()),
+        indexed_(IsIndexed(bitmap.Format())), raw_(static_cast<std::size_t>(bitmap.Width())),
+        rgb_(raw_.size() * 3) {}
+
+  png_bytep Row(int y) {
+    ops_.Unpack(bitmap_.ScanLine(y), 0, bitmap_.Width(), raw_.data());
+    png_byte* out = rgb_.data();
+    for (const std::uint32_t value : raw_) {
+      TColor color = RGBFromPixel(value);
+      if (indexed_) {
+        color = value < palette_.size() ? palette_[value] : clBlack;
+      }
+      *out++ = GetRValue(color);
+      *out++ = GetGValue(color);
+      *out++ = GetBValue(color);
+    }
+    return rgb_.data();
+  }
+
+  // For the encoder, which is C and calls back through a plain function.
+  static png_bytep RowOf(void* rows, int y) { return static_cast<RgbRows*>(rows)->Row(y); }
+
+private:
+  const Bitmap& bitmap_;
+  const detail::PixelOps& ops_;
+  const Palette& palette_;
+  bool indexed_;
+  std::vector<std::uint32_t> raw_;
+  std::vector<png_byte> rgb_;
+};
+
 struct WriteContext {
   Stream* stream;
+  png_bytep (*rowOf)(void* rows, int y); // must not throw
+  void* rows;
   char message[256];
 };
 
@@ -41,8 +83,9 @@ void OnWarning(png_structp, png_const_charp) {}
 
 // Every libpng call lives here, in a function whose locals are all trivially destructible:
 // libpng reports errors by a long jump back to the setjmp below, which must not skip a
-// destructor.
-bool EncodeRows(WriteContext* context, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
+// destructor. Each row is converted just before it is written, so that only one row of the
+// picture exists in the form the encoder takes.
+bool EncodeRows(WriteContext* context, png_uint_32 width, png_uint_32 height) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, context, &OnError, &OnWarning);
   if (png == nullptr) {
     return false;
@@ -59,35 +102,16 @@ bool EncodeRows(WriteContext* context, png_uint_32 width, png_uint_32 height, pn
   png_set_write_fn(png, context, &OnWrite, &OnFlush);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (std::int64_t{width} * height > FilterChoiceMaxPixels) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  }
   png_write_info(png, info);
-  png_write_image(png, rows);
+  for (png_uint_32 y = 0; y < height; ++y) {
+    png_write_row(png, context->rowOf(context->rows, static_cast<int>(y)));
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
-}
-
-// The bitmap's rows as red, green, blue bytes.
-std::vector<png_byte> RgbRows(const Bitmap& bitmap) {
-  const auto width = static_cast<std::size_t>(bitmap.Width());
-  std::vector<png_byte> rgb(width * 3 * static_cast<std::size_t>(bitmap.Height()));
-  std::vector<std::uint32_t> raw(width);
-  const detail::PixelOps& ops = detail::OpsFor(bitmap.Format());
-  const Palette& palette = bitmap.ColorTable();
-  const bool indexed = IsIndexed(bitmap.Format());
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    ops.Unpack(bitmap.ScanLine(y), 0, bitmap.Width(), raw.data());
-    png_byte* out = rgb.data() + static_cast<std::size_t>(y) * width * 3;
-    for (std::size_t x = 0; x < width; ++x) {
-      TColor color = RGBFromPixel(raw[x]);
-      if (indexed) {
-        color = raw[x] < palette.size() ? palette[raw[x]] : clBlack;
-      }
-      out[3 * x] = GetRValue(color);
-      out[3 * x + 1] = GetGValue(color);
-      out[3 * x + 2] = GetBValue(color);
-    }
-  }
-  return rgb;
 }
 
 } // namespace
@@ -96,14 +120,10 @@ void WritePng(const Bitmap& bitmap, Stream& stream) {
   if (bitmap.Empty()) {
     throw EInvalidGraphic("An empty bitmap cannot be written as PNG");
   }
-  std::vector<png_byte> rgb = RgbRows(bitmap);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(bitmap.Height()));
-  for (std::size_t y = 0; y < rows.size(); ++y) {
-    rows[y] = rgb.data() + y * static_cast<std::size_t>(bitmap.Width()) * 3;
-  }
-  WriteContext context{&stream, "out of memory"};
+  RgbRows rows(bitmap);
+  WriteContext context{&stream, &RgbRows::RowOf, &rows, "out of memory"};
   if (!EncodeRows(&context, static_cast<png_uint_32>(bitmap.Width()),
-                  static_cast<png_uint_32>(bitmap.Height()), rows.data())) {
+                  static_cast<png_uint_32>(bitmap.Height()))) {
     throw EWriteError(std::string("PNG writing failed: ") + context.message);
   }
 }

@@ -177,5 +177,25 @@ TEST(BmpTest, PngWritingRoundTripsThroughLibpng) {
   }
 }
 
+// Pictures of more than 2^24 pixels are written with one filter for every row.
+TEST(BmpTest, PngWritingRoundTripsAPictureAboveTheFilterChoiceLimit) {
+  constexpr int Width = 65535, Height = 257;
+  Bitmap picture(Width, Height, pf8bit);
+  Palette greys(256);
+  for (int i = 0; i < 256; ++i) {
+    greys[static_cast<std::size_t>(i)] = RGB(i, 255 - i, i / 2);
+  }
+  picture.SetPalette(greys);
+  for (int y = 0; y < Height; ++y) {
+    std::uint8_t* row = picture.ScanLine(y);
+    for (int x = 0; x < Width; ++x) {
+      row[x] = static_cast<std::uint8_t>(x * 7 + y * 3 + (x >> 9));
+    }
+  }
+  const auto path = test::MakeScratchSubdir("png-large") / "picture.png";
+  SavePngFile(picture, path);
+  EXPECT_TRUE(SamePicture(*test::LoadPng(path), picture, "png_large"));
+}
+
 } // namespace
 } // namespace kinovaly
