@@ -4,6 +4,7 @@
 #include "Rounding.h"
 
 #include "platform/core/Random.h"
+#include "platform/gdi/PictureMemory.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ScreenMetrics.h"
 #include "scenefile/SceneContainer.h"
@@ -53,6 +54,9 @@ void TKinovalyScene::LoadContainer(Stream& stream) {
   LoadFailureReason.clear();
   Source = {};
   try {
+    // The pictures decoded while loading share one budget: a small file that asks for many
+    // huge pictures fails here instead of taking all the memory there is.
+    const PictureBudget pictureBudget(ScenePictureBudget());
     SceneContainer container = ReadSceneContainer(stream);
     Source.VersionIndex = container.VersionIndex();
     Source.Compressed = container.Compressed();

@@ -59,6 +59,7 @@ public:
   // the scene. Never raises: on any failure it shows "Cannot read data from file." (captioned
   // "Error", with the error icon, owned by TargetWindow), sets LoadFailed and keeps the reason
   // in LoadFailureReason. SceneVersionIndex is the newest version afterwards in every case.
+  // The pictures it decodes may take ScenePictureBudget() bytes together (PictureMemory.h).
   virtual void LoadContainer(Stream& stream);
 
   // Run after the body is read: prepares every sprite's path again, now that the path-wide

@@ -3,6 +3,7 @@
 #include "JpegDecoder.h"
 #include "platform/gdi/GraphicsErrors.h"
 
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@ struct PictureRows {
   int Height = 0;
   bool Gray = false;
   bool TooLarge = false;
-  std::vector<std::uint32_t> Pixels;
+  std::exception_ptr OverBudget; // the refusal of the picture budget, raised once libjpeg is done
+  PixelBuffer Pixels;
 
   static std::uint8_t* Begin(void* context, int width, int height, bool gray) noexcept {
     auto& rows = *static_cast<PictureRows*>(context);
@@ -30,12 +32,15 @@ struct PictureRows {
       return nullptr;
     }
     try {
-      rows.Pixels.assign(static_cast<std::size_t>(bytes / 4), 0);
+      rows.Pixels = PixelBuffer(static_cast<std::size_t>(bytes / 4));
+    } catch (const EOutOfResources&) {
+      rows.OverBudget = std::current_exception();
+      return nullptr;
     } catch (const std::bad_alloc&) {
       rows.TooLarge = true;
       return nullptr;
     }
-    return reinterpret_cast<std::uint8_t*>(rows.Pixels.data());
+    return reinterpret_cast<std::uint8_t*>(rows.Pixels.Data());
   }
 };
 
@@ -72,6 +77,9 @@ void TCustomJPEGImage::Decode() {
   case detail::JpegDecodeResult::Warned: throw EJPEGException("There are warnings", job.Warning);
   case detail::JpegDecodeResult::Failed: throw EJPEGException(job.Message);
   case detail::JpegDecodeResult::Refused:
+    if (rows.OverBudget) {
+      std::rethrow_exception(rows.OverBudget);
+    }
     throw EOutOfResources("Out of system resources: a JPEG picture of " +
                           std::to_string(rows.Width) + " x " + std::to_string(rows.Height) +
                           " pixels is too large");

@@ -8,6 +8,7 @@
 #include "SceneFixtures.h"
 
 #include "platform/core/FileStream.h"
+#include "platform/gdi/PictureMemory.h"
 #include "scenefile/SaverTrailer.h"
 #include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
@@ -51,6 +52,8 @@ TEST(LoadMemory, TheBodyIsHeldOnceAndPicturesAreNotCopied) {
 
   const std::size_t before = test::AllocatedBytes();
   test::ResetPeakAllocation();
+  // Pixels are not taken through operator new; the budget around the load counts them.
+  const PictureBudget pixels(std::int64_t{1} << 40);
   {
     TKinovalyScene scene;
     FileStream file = FileStream::OpenRead(saver);
@@ -59,9 +62,12 @@ TEST(LoadMemory, TheBodyIsHeldOnceAndPicturesAreNotCopied) {
     ASSERT_FALSE(scene.LoadFailed) << scene.LoadFailureReason;
     ASSERT_EQ(scene.BackgroundPicture->Width(), Width);
   }
-  const std::size_t peak = test::PeakAllocatedBytes() - before;
+  // Both peaks added: at least the peak of both together.
+  const std::size_t peak =
+      test::PeakAllocatedBytes() - before + static_cast<std::size_t>(pixels.Peak());
   std::cout << "peak while loading: " << peak << " bytes for a body of " << bodySize
             << " bytes and a picture of " << pictureSize << " bytes\n";
+  EXPECT_GE(static_cast<std::size_t>(pixels.Peak()), pictureSize) << "the picture was counted";
   // The body once, the decoded picture, and room for the chunk buffers, the file's
   // read-ahead and the scene's own small bitmaps.
   EXPECT_LE(peak, bodySize + pictureSize + (std::size_t{1} << 20));

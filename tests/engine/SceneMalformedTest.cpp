@@ -5,9 +5,11 @@
 #include "SceneFixtures.h"
 
 #include "platform/core/TempFiles.h"
+#include "platform/gdi/PictureMemory.h"
 #include "platform/win/MessageBox.h"
 #include "scenefile/ContainerFields.h"
 #include "scenefile/SceneVersion.h"
+#include "support/TestSupport.h"
 #include "tools/authoring/LzhEncoder.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +230,65 @@ TEST(SceneMalformed, EveryHostileFileEndsInTheLoadFailure) {
       std::cout << "  " << c.Name << ": " << scene->LoadFailureReason << "\n";
     }
     EXPECT_TRUE(std::filesystem::is_empty(tempDir)) << "a temporary file was left behind";
+  }
+}
+
+// An RLE8 bitmap of `width` × `height` whose data is only the end mark: 1,080 bytes for any
+// size, and all of its pixels need memory once decoded.
+Bytes EmptyRleBitmap(int width, int height) {
+  ContainerFields fields;
+  fields.Byte('B').Byte('M').Int32(14 + 40 + 1024 + 2).Int32(0).Int32(14 + 40 + 1024);
+  fields.Int32(40).Int32(width).Int32(height).Byte(1).Byte(0).Byte(8).Byte(0).Int32(1).Int32(2);
+  fields.Int32(0).Int32(0).Int32(0).Int32(0);
+  return fields.Raw(Bytes(1024, 0)).Byte(0).Byte(1).Bytes();
+}
+
+Bytes SceneOfFrames(const Bytes& bitmap, int count) {
+  SceneRecord scene;
+  scene.Sprites.resize(1);
+  scene.Sprites[0].Frames.resize(static_cast<std::size_t>(count));
+  for (FrameRecord& frame : scene.Sprites[0].Frames) {
+    frame.Bitmap = bitmap;
+  }
+  return test::SceneFile(scene, 16);
+}
+
+// A tiny file may ask for pictures of any size; together they may take the scene's budget
+// (1 GiB unless KINOVALY_PICTURE_BUDGET_MB says otherwise) and no more: the picture that would
+// pass it fails the load before its memory is taken.
+TEST(SceneMalformed, PicturesPastTheSceneBudgetFailTheLoad) {
+  constexpr std::int64_t MiB = std::int64_t{1} << 20;
+  const struct {
+    const char* Name;
+    Bytes File;
+    const char* BudgetVariable; // nullptr: unset
+    const char* Reason;         // nullptr: loads
+    std::int64_t MostTaken;     // the budget, and 1 MiB for the scene's own bitmaps
+  } cases[] = {
+      {"20 frames of 65535 x 4095 in 1,165 bytes", SceneOfFrames(EmptyRleBitmap(65535, 4095), 20),
+       nullptr,
+       "sprite 1: frame 5: Out of system resources: a picture of 268369920 bytes would "
+       "take the decoded pictures past their budget of 1024 MiB",
+       1025 * MiB},
+      {"two frames of 600 KiB in a budget of 1 MiB", SceneOfFrames(EmptyRleBitmap(1024, 600), 2),
+       "1", "frame 2: Out of system resources", 2 * MiB},
+      {"the same in a budget of 2 MiB", SceneOfFrames(EmptyRleBitmap(1024, 600), 2), "2", nullptr,
+       3 * MiB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::ScopedEnv budget(ScenePictureBudgetVariable, c.BudgetVariable);
+    const PictureBudget measured(std::int64_t{1} << 40);
+    test::BoxRecorder boxes;
+    const auto scene = test::LoadScene(c.File);
+    if (c.Reason == nullptr) {
+      EXPECT_FALSE(scene->LoadFailed) << scene->LoadFailureReason;
+    } else {
+      EXPECT_TRUE(scene->LoadFailed);
+      EXPECT_NE(scene->LoadFailureReason.find(c.Reason), std::string::npos)
+          << scene->LoadFailureReason;
+    }
+    EXPECT_LE(measured.Peak(), c.MostTaken);
   }
 }
 

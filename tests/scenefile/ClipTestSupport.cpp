@@ -34,8 +34,8 @@ std::vector<std::string> TempDirectoryListing() {
 
 std::unique_ptr<Bitmap> ToBitmap(const Picture& picture) {
   const int stride = Bitmap::StrideFor(picture.Width, pf24bit);
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(stride / 4) * picture.Height);
-  auto* bytes = reinterpret_cast<std::uint8_t*>(pixels.data());
+  PixelBuffer pixels(static_cast<std::size_t>(stride / 4) * picture.Height);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(pixels.Data());
   for (int y = 0; y < picture.Height; ++y) {
     std::memcpy(bytes + static_cast<std::size_t>(y) * stride,
                 picture.Bgr.data() + static_cast<std::size_t>(y) * 3 * picture.Width,

@@ -36,14 +36,14 @@ int Bitmap::StrideFor(int width, TPixelFormat format) {
 namespace {
 
 // Storage for a picture, after checking it against the layer's limits.
-std::vector<std::uint32_t> AllocatePixels(int width, int height, TPixelFormat format) {
+PixelBuffer AllocatePixels(int width, int height, TPixelFormat format) {
   if (width > MaxBitmapSide || height > MaxBitmapSide ||
       std::int64_t{Bitmap::StrideFor(width, format)} * height > MaxBitmapBytes) {
     throw EOutOfResources("Out of system resources: a bitmap of " + std::to_string(width) + " x " +
                           std::to_string(height) + " pixels is too large");
   }
-  return std::vector<std::uint32_t>(static_cast<std::size_t>(Bitmap::StrideFor(width, format) / 4) *
-                                    static_cast<std::size_t>(height));
+  return PixelBuffer(static_cast<std::size_t>(Bitmap::StrideFor(width, format) / 4) *
+                     static_cast<std::size_t>(height));
 }
 
 } // namespace
@@ -80,14 +80,14 @@ void Bitmap::SetSize(int width, int height) {
   if (width == width_ && height == height_) {
     return;
   }
-  std::vector<std::uint32_t> pixels = AllocatePixels(width, height, format_);
+  PixelBuffer pixels = AllocatePixels(width, height, format_);
   const int stride = StrideFor(width, format_);
   const detail::PixelOps& ops = detail::OpsFor(format_);
   std::uint32_t white = PixelFromRGB(clWhite);
   if (IsIndexed(format_)) {
     white = static_cast<std::uint32_t>(NearestPaletteIndex(colorTable_, clWhite));
   }
-  auto* bytes = reinterpret_cast<std::uint8_t*>(pixels.data());
+  auto* bytes = reinterpret_cast<std::uint8_t*>(pixels.Data());
   const int keepWidth = std::min(width, width_);
   const int keepHeight = std::min(height, height_);
   for (int y = 0; y < height; ++y) {
@@ -221,11 +221,11 @@ void Bitmap::Assign(Bitmap& source) {
   ImageChanged();
 }
 
-void Bitmap::SetImage(int width, int height, TPixelFormat format, std::vector<std::uint32_t> pixels,
+void Bitmap::SetImage(int width, int height, TPixelFormat format, PixelBuffer pixels,
                       Palette palette) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (pixels.size() * 4 !=
+  if (pixels.Size() * 4 !=
       static_cast<std::size_t>(StrideFor(width, format)) * static_cast<std::size_t>(height)) {
     throw EInvalidGraphic("Bitmap image is not valid: pixel data does not match its size");
   }
@@ -248,8 +248,7 @@ void Bitmap::ReleaseImage() {
   width_ = 0;
   height_ = 0;
   stride_ = 0;
-  pixels_.clear();
-  pixels_.shrink_to_fit();
+  pixels_.Clear();
   palette_.clear();
   colorTable_.clear();
   if (IsIndexed(format_)) {

@@ -14,6 +14,7 @@
 
 #include "Color.h"
 #include "Palette.h"
+#include "PictureMemory.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -154,16 +155,15 @@ public:
   // layout above for `format`, `width` and `height` (32-bit pixels with their fourth byte 0).
   // `palette` becomes the logical palette and, for indexed formats, the colour table
   // (DefaultPalette when it is empty).
-  void SetImage(int width, int height, TPixelFormat format, std::vector<std::uint32_t> pixels,
-                Palette palette);
+  void SetImage(int width, int height, TPixelFormat format, PixelBuffer pixels, Palette palette);
 
   // Row stride in bytes of a picture of this width and format.
   static int StrideFor(int width, TPixelFormat format);
 
 private:
-  std::uint8_t* Bytes() { return reinterpret_cast<std::uint8_t*>(pixels_.data()); }
+  std::uint8_t* Bytes() { return reinterpret_cast<std::uint8_t*>(pixels_.Data()); }
   const std::uint8_t* Bytes() const {
-    return reinterpret_cast<const std::uint8_t*>(pixels_.data());
+    return reinterpret_cast<const std::uint8_t*>(pixels_.Data());
   }
   // The image changed: the canvas loses its clip region and the image is marked modified.
   void ImageChanged();
@@ -171,10 +171,10 @@ private:
   int width_ = 0;
   int height_ = 0;
   TPixelFormat format_ = pfDevice;
-  int stride_ = 0;                    // bytes per row, padded to 4
-  std::vector<std::uint32_t> pixels_; // height_ rows of stride_ bytes, top row first
-  Palette colorTable_;                // colours of indexed pixel values; empty for other formats
-  Palette palette_;                   // the logical palette; may be empty
+  int stride_ = 0;     // bytes per row, padded to 4
+  PixelBuffer pixels_; // height_ rows of stride_ bytes, top row first
+  Palette colorTable_; // colours of indexed pixel values; empty for other formats
+  Palette palette_;    // the logical palette; may be empty
   bool paletteModified_ = false;
   bool modified_ = false;
   bool transparent_ = false;

@@ -36,7 +36,7 @@ struct DibImage {
   int width = 0;
   int height = 0;
   TPixelFormat format = pf24bit;
-  std::vector<std::uint32_t> pixels;
+  PixelBuffer pixels;
   Palette palette;
 };
 

@@ -239,13 +239,13 @@ DibImage BlankImage(const DibHeader& header, Palette palette) {
   }
   image.width = static_cast<int>(header.width);
   image.height = static_cast<int>(header.height);
-  image.pixels.assign(static_cast<std::size_t>(stride * header.height / 4), 0);
+  image.pixels = PixelBuffer(static_cast<std::size_t>(stride * header.height / 4));
   image.palette = std::move(palette);
   return image;
 }
 
 std::uint8_t* ImageRow(DibImage& image, std::int64_t y) {
-  return reinterpret_cast<std::uint8_t*>(image.pixels.data()) +
+  return reinterpret_cast<std::uint8_t*>(image.pixels.Data()) +
          y * Bitmap::StrideFor(image.width, image.format);
 }
 
@@ -254,9 +254,54 @@ std::int64_t StoredRowToY(const DibHeader& header, std::int64_t row) {
   return header.topDown ? row : header.height - 1 - row;
 }
 
+// Indexed pixels must name an entry of the colour table. The number of entries they may use,
+// or nothing when the table has an entry for every value of the depth.
+std::optional<std::uint32_t> UsableEntries(const DibImage& image) {
+  const std::size_t entries = image.palette.size();
+  if (!IsIndexed(image.format) || entries >= (std::size_t{1} << BitsPerPixel(image.format))) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(entries);
+}
+
+[[noreturn]] void BeyondColorTable(std::uint32_t index, std::uint32_t entries) {
+  Invalid("a pixel uses colour " + Str(index) + " of a colour table with " + Str(entries) +
+          " entries");
+}
+
+// The largest colour index among the first `width` pixels of an indexed row, in one pass over
+// its bytes.
+std::uint32_t LargestIndex(const std::uint8_t* row, int width, int bits) {
+  std::uint8_t largest = 0;
+  if (bits == 8) {
+    for (int x = 0; x < width; ++x) {
+      largest = std::max(largest, row[x]);
+    }
+  } else if (bits == 4) {
+    for (int i = 0; i < width / 2; ++i) {
+      largest = std::max({largest, static_cast<std::uint8_t>(row[i] >> 4),
+                          static_cast<std::uint8_t>(row[i] & 0x0F)});
+    }
+    if (width % 2 != 0) {
+      largest = std::max(largest, static_cast<std::uint8_t>(row[width / 2] >> 4));
+    }
+  } else {
+    std::uint8_t bitsSet = 0;
+    for (int i = 0; i < width / 8; ++i) {
+      bitsSet |= row[i];
+    }
+    if (width % 8 != 0) {
+      bitsSet |= row[width / 8] & static_cast<std::uint8_t>(0xFF << (8 - width % 8));
+    }
+    largest = bitsSet != 0 ? 1 : 0;
+  }
+  return largest;
+}
+
 // Reads the rows straight into the picture; 16- and 32-bit rows go through one row buffer to
 // have their fields taken apart. The caller has checked that the bytes are there.
 void DecodeUncompressed(Stream& stream, const DibHeader& header, DibImage& image) {
+  const std::optional<std::uint32_t> entries = UsableEntries(image);
   const auto rowBytes = static_cast<std::size_t>((header.width * header.bitCount + 31) / 32 * 4);
   const bool fields = header.bitCount == 16 || header.bitCount == 32;
   const Field red(header.masks[0]), green(header.masks[1]), blue(header.masks[2]);
@@ -266,6 +311,12 @@ void DecodeUncompressed(Stream& stream, const DibHeader& header, DibImage& image
     std::uint8_t* to = ImageRow(image, StoredRowToY(header, row));
     if (!fields) {
       stream.ReadBuffer(to, rowBytes);
+      if (entries) {
+        const std::uint32_t largest = LargestIndex(to, image.width, header.bitCount);
+        if (largest >= *entries) {
+          BeyondColorTable(largest, *entries);
+        }
+      }
       continue;
     }
     stream.ReadBuffer(buffer.data(), rowBytes);
@@ -278,10 +329,18 @@ void DecodeUncompressed(Stream& stream, const DibHeader& header, DibImage& image
 }
 
 // RLE8 and RLE4: runs and literal groups of pixels, with escapes for the end of a row, the
-// end of the picture and a jump. Pixels the data never reaches keep index 0.
+// end of the picture and a jump. Pixels the data never reaches keep index 0. Only the pixels
+// written are touched, so that a large picture of few runs costs little.
 void DecodeRle(const std::vector<std::uint8_t>& data, const DibHeader& header, DibImage& image) {
   const bool four = header.compression == BI_RLE4;
   const detail::PixelOps& ops = detail::OpsFor(image.format);
+  const std::uint32_t entries = UsableEntries(image).value_or(256);
+  auto set = [&](std::uint8_t* row, std::int64_t x, std::uint32_t value) {
+    if (value >= entries) {
+      BeyondColorTable(value, entries);
+    }
+    ops.Set(row, static_cast<int>(x), value);
+  };
   const std::int64_t width = header.width;
   const std::int64_t height = header.height;
   const std::size_t size = data.size();
@@ -306,8 +365,7 @@ void DecodeRle(const std::vector<std::uint8_t>& data, const DibHeader& header, D
       checkRoom();
       std::uint8_t* row = ImageRow(image, height - 1 - y);
       for (int k = 0; k < first && x + k < width; ++k) {
-        const std::uint32_t value = !four ? second : (k % 2 == 0 ? second >> 4 : second & 0x0F);
-        ops.Set(row, static_cast<int>(x + k), value);
+        set(row, x + k, !four ? second : (k % 2 == 0 ? second >> 4 : second & 0x0F));
       }
       x += first;
     } else if (second == 0) {
@@ -336,30 +394,11 @@ void DecodeRle(const std::vector<std::uint8_t>& data, const DibHeader& header, D
       std::uint8_t* row = ImageRow(image, height - 1 - y);
       for (std::size_t k = 0; k < count && x + static_cast<std::int64_t>(k) < width; ++k) {
         const std::uint8_t byte = data[i + (four ? k / 2 : k)];
-        const std::uint32_t value = !four ? byte : (k % 2 == 0 ? byte >> 4 : byte & 0x0F);
-        ops.Set(row, static_cast<int>(x + static_cast<std::int64_t>(k)), value);
+        set(row, x + static_cast<std::int64_t>(k),
+            !four ? byte : (k % 2 == 0 ? byte >> 4 : byte & 0x0F));
       }
       x += static_cast<std::int64_t>(count);
       i += padded;
-    }
-  }
-}
-
-// Indexed pixels must name an entry of the colour table.
-void CheckIndexes(DibImage& image) {
-  const std::size_t entries = image.palette.size();
-  if (!IsIndexed(image.format) || entries >= (std::size_t{1} << BitsPerPixel(image.format))) {
-    return;
-  }
-  const detail::PixelOps& ops = detail::OpsFor(image.format);
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* row = ImageRow(image, y);
-    for (int x = 0; x < image.width; ++x) {
-      const std::uint32_t index = ops.Get(row, x);
-      if (index >= entries) {
-        Invalid("a pixel uses colour " + Str(index) + " of a colour table with " + Str(entries) +
-                " entries");
-      }
     }
   }
 }
@@ -399,12 +438,14 @@ DibImage ReadDib(Stream& stream, std::optional<std::int64_t> pixelStart) {
     }
   }
   DibImage image = BlankImage(header, std::move(palette));
+  if (UsableEntries(image) == 0u) {
+    BeyondColorTable(0, 0); // not even the pixels the data leaves out have a colour
+  }
   if (rle) {
     DecodeRle(data, header, image);
   } else {
     DecodeUncompressed(stream, header, image);
   }
-  CheckIndexes(image);
   return image;
 }
 

@@ -148,8 +148,8 @@ private:
 
 void ReadPixels(GifFileType* gif, GifImageRecord& image, int number) {
   const int stride = Bitmap::StrideFor(image.Width, pf8bit);
-  image.Pixels.assign(static_cast<std::size_t>(stride / 4) * image.Height, 0);
-  auto* rows = reinterpret_cast<GifPixelType*>(image.Pixels.data());
+  image.Pixels = PixelBuffer(static_cast<std::size_t>(stride / 4) * image.Height);
+  auto* rows = reinterpret_cast<GifPixelType*>(image.Pixels.Data());
   const auto readRow = [&](int y) {
     if (DGifGetLine(gif, rows + static_cast<std::ptrdiff_t>(y) * stride, image.Width) ==
         GIF_ERROR) {

@@ -5,6 +5,7 @@
 // whose only fault is a missing trailer counts as complete.
 
 #include "platform/gdi/Palette.h"
+#include "platform/gdi/PictureMemory.h"
 
 #include <cstdint>
 #include <string>
@@ -23,10 +24,10 @@ struct GifImageRecord {
   int Height = 0;
   // From the image's graphic control extension; the defaults where it has none.
   int Disposal = 0;
-  int Delay = 0;                     // hundredths of a second
-  int TransparentIndex = -1;         // -1: no transparent palette entry
-  Palette Colors;                    // 256 entries: the local or global colour map, then black
-  std::vector<std::uint32_t> Pixels; // 8-bit pixel values, top row first, rows padded to 4
+  int Delay = 0;             // hundredths of a second
+  int TransparentIndex = -1; // -1: no transparent palette entry
+  Palette Colors;            // 256 entries: the local or global colour map, then black
+  PixelBuffer Pixels;        // 8-bit pixel values, top row first, rows padded to 4
 };
 
 struct GifFileRecord {

@@ -27,7 +27,7 @@ namespace {
 // one exists. Without one, the top-left pixel's colour is left out instead.
 TColor KeyOf(const detail::GifImageRecord& image) {
   const TColor transparent = image.Colors[image.TransparentIndex];
-  const auto* rows = reinterpret_cast<const std::uint8_t*>(image.Pixels.data());
+  const auto* rows = reinterpret_cast<const std::uint8_t*>(image.Pixels.Data());
   const int stride = Bitmap::StrideFor(image.Width, pf8bit);
   bool used[256] = {};
   for (int y = 0; y < image.Height; ++y) {

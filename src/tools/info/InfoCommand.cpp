@@ -20,6 +20,9 @@ const char* const InfoUsage =
     "  --json    one JSON object with the names of docs/scene-json.md; it packs again with\n"
     "            `kinovaly-tool pack` (media are not included)\n"
     "\n"
+    "The pictures of the scene may take 1024 MiB of memory together; set\n"
+    "KINOVALY_PICTURE_BUDGET_MB to another number of MiB to allow more or less.\n"
+    "\n"
     "Exit status: 0 described, 1 the file cannot be loaded, 2 usage.\n";
 
 namespace {

@@ -94,6 +94,27 @@ TEST(BmpMalformedTest, EveryFaultIsRejectedWithItsReason) {
        },
        "needs 1600000000 bytes, 24 left"},
       {"index beyond the colour table", [](Bytes& b) { b[66] = 7; }, "uses colour 7"},
+      {"no colour table at all",
+       [](Bytes& b) {
+         Put32(b, 10, 54); // the pixels start right after the header
+         Put32(b, 46, 0);
+       },
+       "colour 0 of a colour table with 0 entries"},
+      {"RLE run beyond the colour table",
+       [](Bytes& b) {
+         b = RleImage({2, 7, 0, 1});
+       },
+       "uses colour 7"},
+      {"RLE literal beyond the colour table",
+       [](Bytes& b) {
+         b = RleImage({0, 3, 1, 9, 1, 0, 0, 1});
+       },
+       "uses colour 9"},
+      {"RLE4 run beyond the colour table",
+       [](Bytes& b) {
+         b = RleImage({2, 0x15, 0, 1}, true);
+       },
+       "uses colour 5"},
       {"truncated pixel data",
        [](Bytes& b) {
          b.resize(80);
@@ -192,6 +213,62 @@ TEST(BmpMalformedTest, ValidRleWithLiteralsRunsAndJumpsDecodes) {
   EXPECT_EQ(bitmap.Format(), pf4bit);
   EXPECT_TRUE(test::SamePicture(bitmap, *test::PictureFromText({"KKKKK", "KKKKK", "R.R.R"}, legend),
                                 "rle4"));
+}
+
+// A one-row indexed picture of `width` pixels whose colour table has `entries` colours; `row`
+// holds its stored bytes, padding included.
+Bytes IndexedRow(int bits, int width, int entries, const Bytes& row) {
+  Bytes image(54, 0);
+  image[0] = 'B';
+  image[1] = 'M';
+  Put32(image, 14, 40);
+  Put32(image, 18, static_cast<std::uint32_t>(width));
+  Put32(image, 22, 1);
+  Put16(image, 26, 1);
+  Put16(image, 28, static_cast<std::uint32_t>(bits));
+  Put32(image, 46, static_cast<std::uint32_t>(entries));
+  for (int i = 0; i < entries; ++i) {
+    image.insert(image.end(), {static_cast<std::uint8_t>(i), 0, 0, 0});
+  }
+  Put32(image, 10, static_cast<std::uint32_t>(image.size()));
+  image.insert(image.end(), row.begin(), row.end());
+  Put32(image, 2, static_cast<std::uint32_t>(image.size()));
+  return image;
+}
+
+// Only the pixels count against a short colour table, never the bits that pad the row.
+TEST(BmpMalformedTest, ColourIndexesAreCheckedInThePixelsOnly) {
+  const struct {
+    const char* name;
+    int bits, width, entries;
+    Bytes row;
+    const char* reason; // nullptr: loads
+  } cases[] = {
+      {"1 bit, padding bits set", 1, 3, 1, {0x1F, 0xFF, 0xFF, 0xFF}, nullptr},
+      {"1 bit, the last pixel set", 1, 3, 1, {0x20, 0, 0, 0}, "uses colour 1"},
+      {"4 bits, padding nibble set", 4, 3, 3, {0x21, 0x0F, 0xFF, 0xFF}, nullptr},
+      {"4 bits, the odd last pixel", 4, 3, 3, {0x21, 0x30, 0, 0}, "uses colour 3"},
+      {"4 bits, a low nibble", 4, 3, 3, {0x24, 0x00, 0, 0}, "uses colour 4"},
+      {"8 bits, padding bytes set", 8, 3, 2, {1, 0, 1, 0xFF}, nullptr},
+      {"8 bits, the largest index named", 8, 3, 2, {1, 9, 4, 0}, "uses colour 9"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const Bytes image = IndexedRow(row.bits, row.width, row.entries, row.row);
+    MemoryViewStream stream(image);
+    Bitmap bitmap;
+    if (row.reason == nullptr) {
+      EXPECT_NO_THROW(bitmap.LoadFromStream(stream));
+      EXPECT_EQ(bitmap.Width(), row.width);
+      continue;
+    }
+    try {
+      bitmap.LoadFromStream(stream);
+      ADD_FAILURE() << "loaded a pixel beyond the colour table";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(std::string(e.what()).find(row.reason), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(BmpMalformedTest, PackedDibFaultsAreRejected) {
