@@ -15,6 +15,7 @@
 #include "engine/Sprite.h"
 #include "platform/core/FileStream.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/gdi/PictureMemory.h"
 #include "scenefile/SaverTrailer.h"
 #include "scenefile/SceneChunks.h"
 #include "scenefile/SceneContainer.h"
@@ -132,6 +133,8 @@ void LoadOnce(const PhotoSaver& saver, unsigned threads, LoadFigures& figures) {
   ScopedChunkThreads decodeWith(threads);
   const std::size_t before = test::AllocatedBytes();
   test::ResetPeakAllocation();
+  // Pixels are not taken through operator new; a budget around the load counts them.
+  const PictureBudget pixels(std::int64_t{1} << 40);
   const auto start = std::chrono::steady_clock::now();
   {
     TKinovalyScene scene;
@@ -145,10 +148,12 @@ void LoadOnce(const PhotoSaver& saver, unsigned threads, LoadFigures& figures) {
       std::fprintf(stderr, "the load failed: %s\n", scene.LoadFailureReason.c_str());
       std::exit(1);
     }
-    figures.HeldBytes = test::AllocatedBytes() - before;
+    figures.HeldBytes = test::AllocatedBytes() - before + static_cast<std::size_t>(pixels.Used());
     figures.PictureBytes = PictureBytes(scene);
   }
-  figures.PeakBytes = std::max(figures.PeakBytes, test::PeakAllocatedBytes() - before);
+  // Both peaks added: at least the peak of both together.
+  figures.PeakBytes = std::max(figures.PeakBytes, test::PeakAllocatedBytes() - before +
+                                                      static_cast<std::size_t>(pixels.Peak()));
 }
 
 // Reads only the container (the chunks) on one thread: the part of the load that more
