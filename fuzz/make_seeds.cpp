@@ -70,5 +70,14 @@ int main(int argc, char** argv) {
   WritePictureSeeds(root);
   WriteAviSeeds(root);
   WriteSceneSeeds(root);
+  // The header readers of pack take the same files as the decoders.
+  std::filesystem::create_directories(root / "fuzz_picture_headers");
+  for (const char* picture :
+       {"fuzz_bmp_file/8-bit.bmp", "fuzz_bmp_file/rle4.bmp", "fuzz_jpeg_image/progressive.jpg",
+        "fuzz_gif_file/animation.gif", "fuzz_avifile/rle-pcm.avi"}) {
+    const std::filesystem::path from = root / picture;
+    std::filesystem::copy_file(from, root / "fuzz_picture_headers" / from.filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
   return 0;
 }

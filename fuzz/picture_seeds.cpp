@@ -42,6 +42,26 @@ Bytes Bmp(TPixelFormat format) {
   return stream.Bytes();
 }
 
+void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+// The 8- or 4-bit picture's header and colour table with RLE data of every kind: a literal
+// group, runs, the end of a row, a jump and the end mark.
+Bytes Rle(bool four) {
+  Bytes image = Bmp(four ? pf4bit : pf8bit);
+  image.resize(image[10] | (image[11] << 8));
+  const Bytes data = four ? Bytes{0, 3, 0x12, 0x30, 5, 0x21, 0, 0, 0, 2, 1, 1, 4, 0x45, 0, 1}
+                          : Bytes{0, 3, 1, 2, 3, 0, 2, 4, 0, 0, 0, 2, 1, 1, 3, 5, 0, 1};
+  image.insert(image.end(), data.begin(), data.end());
+  Put32(image, 2, static_cast<std::uint32_t>(image.size()));
+  Put32(image, 30, four ? 2 : 1);
+  Put32(image, 34, static_cast<std::uint32_t>(data.size()));
+  return image;
+}
+
 Bytes Jpeg(bool gray, bool progressive) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
@@ -128,6 +148,8 @@ void WritePictureSeeds(const std::filesystem::path& root) {
   for (const TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit}) {
     Save(root / "fuzz_bmp_file" / (std::to_string(BitsPerPixel(format)) + "-bit.bmp"), Bmp(format));
   }
+  Save(root / "fuzz_bmp_file" / "rle8.bmp", Rle(false));
+  Save(root / "fuzz_bmp_file" / "rle4.bmp", Rle(true));
   std::filesystem::create_directories(root / "fuzz_jpeg_image");
   Save(root / "fuzz_jpeg_image" / "baseline.jpg", Jpeg(false, false));
   Save(root / "fuzz_jpeg_image" / "progressive.jpg", Jpeg(false, true));

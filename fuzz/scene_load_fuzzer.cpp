@@ -5,10 +5,20 @@
 #include "engine/SpriteU.h"
 #include "platform/core/Errors.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/gdi/PictureMemory.h"
 #include "platform/win/MessageBox.h"
 #include "scenefile/SaverTrailer.h"
 
 #include <cstdint>
+#include <cstdlib>
+
+// The pictures of a scene may take a quarter of their usual budget here, so that an input that
+// fills it stays far below the memory limit of a run (-rss_limit_mb in scripts/fuzz), and only a
+// real blow-up passes that.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ::setenv(kinovaly::ScenePictureBudgetVariable, "256", 0);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kinovaly;
