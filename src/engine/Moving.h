@@ -9,7 +9,7 @@
 // once the whole scene is read (PrepareSteps).
 
 #include "platform/core/Stream.h"
-#include "platform/gdi/Region.h"
+#include "platform/gdi/Rect.h"
 
 #include <array>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "Moving.h"
 
 #include "platform/core/Stream.h"
-#include "platform/gdi/Region.h"
+#include "platform/gdi/Rect.h"
 
 #include <cstdint>
 #include <functional>

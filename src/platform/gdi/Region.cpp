@@ -7,15 +7,6 @@
 
 namespace kinovaly {
 
-TRect IntersectRect(const TRect& a, const TRect& b) {
-  TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-          std::min(a.Bottom, b.Bottom)};
-  if (r.IsEmpty()) {
-    return {};
-  }
-  return r;
-}
-
 Region Region::CreateRect(int left, int top, int right, int bottom) {
   Region region;
   region.left_ = std::min(left, right);

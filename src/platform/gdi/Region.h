@@ -16,32 +16,11 @@
 //   to (right - 1, bottom - 1) with its corners replaced by quarters of a w x h ellipse (the
 //   boundary counts as inside). With w or h below 2 the corners are square.
 
+#include "Rect.h"
+
 #include <cstdint>
 
 namespace kinovaly {
-
-struct TRect {
-  int Left = 0;
-  int Top = 0;
-  int Right = 0;
-  int Bottom = 0;
-
-  int Width() const { return Right - Left; }
-  int Height() const { return Bottom - Top; }
-  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-  friend bool operator==(const TRect&, const TRect&) = default;
-};
-
-inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
-
-// The overlap of two rectangles; empty (all zero) when they do not overlap.
-TRect IntersectRect(const TRect& a, const TRect& b);
-
-struct TPoint {
-  int X = 0;
-  int Y = 0;
-  friend bool operator==(const TPoint&, const TPoint&) = default;
-};
 
 class Region {
 public:

@@ -21,7 +21,7 @@
 
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/GraphicsErrors.h"
-#include "platform/gdi/Region.h"
+#include "platform/gdi/Rect.h"
 
 #include <functional>
 #include <memory>

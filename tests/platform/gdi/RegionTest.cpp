@@ -87,10 +87,5 @@ TEST(RegionTest, ExtremeSidesNeitherHangNorOverflow) {
   EXPECT_EQ(SpanOf(rect, 0), std::make_pair(INT_MIN, INT_MAX));
 }
 
-TEST(RegionTest, IntersectRectOfTouchingRectanglesIsEmpty) {
-  EXPECT_TRUE(IntersectRect(Rect(0, 0, 5, 5), Rect(5, 0, 9, 5)).IsEmpty());
-  EXPECT_EQ(IntersectRect(Rect(0, 0, 5, 5), Rect(3, -2, 9, 4)), Rect(3, 0, 5, 4));
-}
-
 } // namespace
 } // namespace kinovaly
