@@ -1,12 +1,12 @@
 #include "support/TestPictures.h"
 
 #include "platform/gdi/Canvas.h"
+#include "platform/gdi/PngReader.h"
 #include "platform/gdi/PngWriter.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <png.h>
 #include <sstream>
 #include <stdexcept>
 
@@ -89,31 +89,8 @@ void WriteBoth(const Bitmap& actual, const Bitmap& expected, std::string_view na
 }
 
 std::unique_ptr<Bitmap> LoadPng(const std::filesystem::path& path, bool* hasAlpha) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-    throw std::runtime_error("cannot read " + path.string() + ": " + image.message);
-  }
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<png_byte> rgba(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) {
-    throw std::runtime_error("cannot read " + path.string() + ": " + image.message);
-  }
-  const int width = static_cast<int>(image.width);
-  const int height = static_cast<int>(image.height);
-  auto bitmap = std::make_unique<Bitmap>(width, height, pf24bit);
-  Canvas& canvas = bitmap->GetCanvas();
-  bool alpha = false;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const png_byte* p = rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4;
-      canvas.SetPixel(x, y, RGB(p[0], p[1], p[2]));
-      alpha = alpha || p[3] != 255;
-    }
-  }
-  if (hasAlpha != nullptr) {
-    *hasAlpha = alpha;
-  }
+  auto bitmap = LoadPngFile(path, hasAlpha);
+  bitmap->SetPixelFormat(pf24bit);
   return bitmap;
 }
 

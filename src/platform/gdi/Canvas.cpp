@@ -285,9 +285,14 @@ void Canvas::SetPixel(int x, int y, TColor color) {
 
 void BitBlt(Bitmap& target, int x, int y, int width, int height, const Bitmap& source, int sourceX,
             int sourceY) {
+  BitBlt(target.GetCanvas(), x, y, width, height, source, sourceX, sourceY);
+}
+
+void BitBlt(Canvas& target, int x, int y, int width, int height, const Bitmap& source, int sourceX,
+            int sourceY) {
   detail::TransferRule rule;
   rule.keepIndexes = true;
-  detail::CopyBlock(target.GetCanvas(), x, y, width, height, source, sourceX, sourceY, rule);
+  detail::CopyBlock(target, x, y, width, height, source, sourceX, sourceY, rule);
 }
 
 } // namespace kinovaly

@@ -113,5 +113,9 @@ private:
 // transfer between device bitmaps does; other pairs convert colours as Draw does.
 void BitBlt(Bitmap& target, int x, int y, int width, int height, const Bitmap& source, int sourceX,
             int sourceY);
+// The same onto the bitmap of a canvas, e.g. a window's device context, whose clip region and
+// recording of touched areas apply.
+void BitBlt(Canvas& target, int x, int y, int width, int height, const Bitmap& source, int sourceX,
+            int sourceY);
 
 } // namespace kinovaly
