@@ -24,6 +24,7 @@
 namespace kinovaly {
 
 class TAudioFile;
+class TMediaPlayer;
 
 // A timed start, and optionally a stop, of its entry's file.
 class TAudioItem {
@@ -74,5 +75,27 @@ void ReadAudioItem(TAudioItem& item, Stream& stream);
 
 // Appends an item with these values to the entry's Items and returns it.
 TAudioItem& AddItem(TAudioFile& entry, std::int32_t startTick, std::int32_t stopTick, bool hasStop);
+
+// Playback at the scene's ticks. All sound goes through the one player, so at most one sound
+// plays; whatever plays is learnt by asking the player's mode. The first failure of the
+// player (its sticky Failed flag) silences the whole playlist for the rest of the run.
+
+// One playback step at scene tick `tick`. While nothing plays, the entries are polled from
+// `nextAudioIndex` on until one of them starts something (the rest wait for a later tick),
+// wrapping to the first entry after the last; while something plays, every entry sees the
+// tick, so timed starts and stops happen. Any failure ends the step and is dropped.
+void TickPlaylist(std::vector<std::unique_ptr<TAudioFile>>& playlist, std::int32_t tick,
+                  std::int32_t& nextAudioIndex, TMediaPlayer& player);
+// An entry without items plays whole, as background sound, when nothing plays and the tick is
+// 4 or later; an entry with items passes the tick to each of them. A failure sets the player's
+// Failed flag.
+void TickAudioFile(TAudioFile& entry, std::int32_t tick, TMediaPlayer& player);
+// Starts the owner's file at StartTick, and stops the player at StopTick when HasStop is set.
+void TickAudioItem(TAudioItem& item, std::int32_t tick, TMediaPlayer& player);
+// Opens the owner's file on its device type and plays it, cutting off whatever plays; an empty
+// file name or any failure sets the player's Failed flag.
+void StartItem(TAudioItem& item, TMediaPlayer& player);
+// Stops the player when something plays, whatever it is; failures are dropped.
+void StopItem(TAudioItem& item, TMediaPlayer& player);
 
 } // namespace kinovaly
