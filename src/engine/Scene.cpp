@@ -64,11 +64,15 @@ void TKinovalyScene::LoadContainer(Stream& stream) {
     ReadFromStream(container.Body());
     PrepareAfterLoad();
   } catch (const std::exception& e) {
-    LoadFailureReason = e.what();
-    MessageBox(TargetWindow, "Cannot read data from file.", "Error", MB_OK | MB_ICONERROR);
-    LoadFailed = true;
+    ReportLoadFailure(e.what());
   }
   SetSceneVersionIndex(NewestSceneVersion);
+}
+
+void TKinovalyScene::ReportLoadFailure(const std::string& reason) {
+  LoadFailureReason = reason;
+  MessageBox(TargetWindow, "Cannot read data from file.", "Error", MB_OK | MB_ICONERROR);
+  LoadFailed = true;
 }
 
 void TKinovalyScene::PrepareAfterLoad() {

@@ -62,6 +62,10 @@ public:
   // The pictures it decodes may take ScenePictureBudget() bytes together (PictureMemory.h).
   virtual void LoadContainer(Stream& stream);
 
+  // What LoadContainer does when the container cannot be read: shows "Cannot read data from
+  // file." (captioned "Error", owned by TargetWindow), sets LoadFailed and keeps the reason.
+  void ReportLoadFailure(const std::string& reason);
+
   // Run after the body is read: prepares every sprite's path again, now that the path-wide
   // flags are known, so that every effect step holds its copies made with the final flags.
   void PrepareAfterLoad();

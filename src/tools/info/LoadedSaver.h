@@ -1,11 +1,12 @@
 #pragma once
-// A saver file loaded the way the player loads its own: the trailer gives the scene's
-// offset, the scene object reads the container and every sprite (none removed), and the
-// checksum is compared as the self-check compares it.
+// A saver file loaded for the tools the way the player loads its own (the engine's load
+// sequence), with the player's message boxes kept quiet, and its checksum compared as the
+// self-check compares it.
 
 #include "engine/SpriteU.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,8 +17,14 @@ struct LoadedSaver {
   bool ChecksumOk = false;
 };
 
-// Raises ESaverLoadError when the file cannot be loaded.
-LoadedSaver LoadSaver(const std::filesystem::path& path);
+// The options that load a file as it is: the sprites of display class 1 stay.
+TSaverLoadOptions AllSprites();
+
+// Loads the file into a new scene, which `prepare` (when given) sets up first. Raises
+// ESaverLoadError when the file cannot be loaded.
+LoadedSaver LoadSaver(const std::filesystem::path& path,
+                      const TSaverLoadOptions& options = AllSprites(),
+                      const std::function<void(TKinovalyScene&)>& prepare = {});
 
 // A saver file that cannot be loaded: Message is what the player's box says, what() the
 // reason.
