@@ -60,13 +60,18 @@ public:
   // The clip of a clip frame; nullptr for any other frame, and for a clip frame whose media
   // length was 0.
   TAVIImage* Clip() const;
+  // The GIF file object of a GIF frame; nullptr for any other frame.
+  TGifFile* Gif() const;
 
   // Puts the animation image that is due into DisplayBitmap (position -1), or image n
   // (position n >= 1, 1 restarting the animation); ImageChanged tells whether it did. A frame
-  // without animated media only clears ImageChanged. Never raises.
+  // without animated media only clears ImageChanged. During a tick, position -1 fetches once:
+  // later calls in the same tick leave ImageChanged as the first one set it. Never raises.
   void FetchAnimationFrame(std::int32_t position);
   // Draws the frame into `target` with its top-left corner at (x, y), scaled by the two
-  // factors; clipWidth × clipHeight is the picture size. May raise; the sprite drops it.
+  // factors, when it overlaps the picture of clipWidth × clipHeight; with DrawTransparent
+  // the pixels of KeyColor are left out. The first draw moves the picture into DisplayBitmap
+  // and picks KeyColor. Failures are dropped: the frame is then not drawn.
   void DrawFrame(Bitmap& target, std::int32_t x, std::int32_t y, double scaleX, double scaleY,
                  std::int32_t clipWidth, std::int32_t clipHeight);
 
@@ -98,6 +103,16 @@ public:
   std::int32_t MediaSize = 0;
 
 private:
+  // The scene's TickSerial of the last fetch of the due image made during a tick.
+  std::uint64_t fetchedInTick_ = 0;
+
+  void FetchGifImage(TGifFile& gif, std::int32_t position);
+  void FetchClipFrame(TAVIImage& clip, std::int32_t position);
+  void PrepareDisplayBitmap();
+  void PickKeyColor(const Bitmap& target);
+  void DrawDisplayBitmap(Bitmap& target, std::int32_t x, std::int32_t y, std::int32_t w,
+                         std::int32_t h, bool unscaled);
+
   void ReadMedia(Stream& stream);
   void ReadJpeg(Stream& stream, std::int32_t length);
   void ReadGif(Stream& stream, std::int32_t length);

@@ -31,7 +31,9 @@ TKinovalyScene::TKinovalyScene()
   SetSceneVersionIndex(NewestSceneVersion);
 }
 
+// The clips only borrow the player, so none of them may keep it once it is gone.
 TKinovalyScene::~TKinovalyScene() {
+  DetachClipPlayers();
   try {
     MediaPlayer->FileName.clear();
     MediaPlayer->Close();
@@ -54,14 +56,18 @@ void TKinovalyScene::LoadContainer(Stream& stream) {
   LoadFailureReason.clear();
   Source = {};
   try {
-    // The pictures decoded while loading share one budget: a small file that asks for many
-    // huge pictures fails here instead of taking all the memory there is.
-    const PictureBudget pictureBudget(ScenePictureBudget());
-    SceneContainer container = ReadSceneContainer(stream);
-    Source.VersionIndex = container.VersionIndex();
-    Source.Compressed = container.Compressed();
-    Source.PreviewSize = container.PreviewSize();
-    ReadFromStream(container.Body());
+    {
+      // The pictures decoded while loading share one budget: a small file that asks for many
+      // huge pictures fails here instead of taking all the memory there is. The background
+      // made afterwards has the picture size, whatever the file says, and the body is gone
+      // by then.
+      const PictureBudget pictureBudget(ScenePictureBudget());
+      SceneContainer container = ReadSceneContainer(stream);
+      Source.VersionIndex = container.VersionIndex();
+      Source.Compressed = container.Compressed();
+      Source.PreviewSize = container.PreviewSize();
+      ReadFromStream(container.Body());
+    }
     PrepareAfterLoad();
   } catch (const std::exception& e) {
     ReportLoadFailure(e.what());
@@ -80,6 +86,17 @@ void TKinovalyScene::PrepareAfterLoad() {
     sprite->Moving->PrepareSteps(sprite.get());
   }
   BackgroundShown = false;
+  BuildBackground();
+}
+
+void TKinovalyScene::DetachClipPlayers() {
+  for (const auto& sprite : SpriteList) {
+    for (const auto& frame : sprite->Frames()) {
+      if (TAVIImage* clip = frame->Clip()) {
+        clip->AttachedPlayer = nullptr;
+      }
+    }
+  }
 }
 
 void TKinovalyScene::Restart() {

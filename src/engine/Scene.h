@@ -20,6 +20,7 @@
 
 #include "platform/core/Stream.h"
 #include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Canvas.h"
 #include "platform/gdi/Color.h"
 #include "platform/win/Window.h"
 #include "sound/MyMPlayer.h"
@@ -32,6 +33,12 @@
 #include <vector>
 
 namespace kinovaly {
+
+// One update rectangle of a tick; the list lives for one tick.
+struct TOutputRect {
+  TRect Area;
+};
+using TUpdateList = std::vector<TOutputRect>;
 
 // What the container of a loaded scene said, kept for inspection.
 struct TSceneSource {
@@ -67,14 +74,37 @@ public:
   void ReportLoadFailure(const std::string& reason);
 
   // Run after the body is read: prepares every sprite's path again, now that the path-wide
-  // flags are known, so that every effect step holds its copies made with the final flags.
+  // flags are known, so that every effect step holds its copies made with the final flags;
+  // then builds Background at the picture size by BackgroundMode (Background.cpp), and the
+  // next tick paints it whole.
   void PrepareAfterLoad();
+  // Palette mode: gives `bitmap` the palette of the first frame picture that has one.
+  void PickBackgroundPalette(Bitmap& bitmap);
 
   // Rewinds the scene before it runs: the first tick, the first sound to poll, and every
   // sprite on its first step and first frame with its animations restarted and its clips'
   // players detached. Each sprite's position moves one pixel left, so that the next
   // position computation reports a change. Copies keep their paths.
   void Restart();
+
+  // One animation step (SceneTick.cpp): the playlist and the clips' sound, every sprite's
+  // activity and movement, the changed areas recomposed on the target, and the time one tick
+  // on. Does nothing once RunsLeft is 0, and when called while a tick runs.
+  void Tick();
+
+  // The steps of a tick that compose the picture (Compose.cpp), public for tests and tools.
+  // The areas that change in this tick: the old and the new rectangle of every shown sprite
+  // (or spawned copy) whose picture changes.
+  TUpdateList CollectUpdateRects();
+  // Grows the areas by every shown sprite they touch and merges them until no two of them
+  // intersect.
+  void MergeUpdateRects(TUpdateList& list);
+  // Paints the whole background first while BackgroundShown is false, then composes every
+  // area on `target`: the target is the canvas of TargetBitmap or a window's device context.
+  void Compose(Canvas& target, const TUpdateList& list);
+  // Restores one area from Background into BackBuffer, draws the sprites that lie within it
+  // in painting order and copies it to `target`; skipped while system resources are low.
+  void ComposeRect(Canvas& target, const TRect& area);
 
   std::vector<std::unique_ptr<TSprite>> SpriteList; // in file order: update and paint order
   std::unique_ptr<Bitmap> Background;               // the prepared background
@@ -114,6 +144,9 @@ public:
   bool LoadSprites = true; // the sprites of the record are read only when set
   bool LoadFailed = false;
   bool InTick = false;
+  // Counts the ticks that ran. An animated frame fetches its due image once per tick, however
+  // many spawned copies share it.
+  std::uint64_t TickSerial = 0;
   std::int32_t EffectSpriteCount = 0; // copies alive in the sprites' effect steps
 
   // The texts and options of the settings box and the about box.
@@ -144,6 +177,13 @@ public:
   std::string LoadFailureReason;
 
 private:
+  void TickSound();
+  void UpdateSprites();
+  void AdvanceTime();
+  void BuildBackground();
+  void DrawBackgroundPicture();
+  void DetachClipPlayers();
+
   void ReadBackgroundPicture(Stream& stream);
   void ReadPlaylist(Stream& stream);
   void ReadDialogTexts(Stream& stream, int version);

@@ -1,7 +1,8 @@
 #pragma once
-// The scene engine: the scene object, its sprites and their frames, the sprites' paths, and
-// the load sequence of a saver file.
+// The scene engine: the scene object with its tick and compositing, its sprites and their
+// frames, the sprites' paths, the painted background, and the load sequence of a saver file.
 
+#include "BackgroundFrame.h"
 #include "Frame.h"
 #include "Moving.h"
 #include "SaverLoading.h"

@@ -26,6 +26,23 @@ TFrame& AddStillFrame(TSprite& sprite, std::int32_t width, std::int32_t height,
   return frame;
 }
 
+TFrame& AddPictureFrame(TSprite& sprite, Bitmap& picture, std::int32_t displayTicks) {
+  TFrame& frame = AddStillFrame(sprite, picture.Width(), picture.Height(), displayTicks);
+  frame.BasePicture->Assign(picture);
+  return frame;
+}
+
+std::unique_ptr<Bitmap> SolidPicture(int width, int height, TColor color) {
+  auto picture = std::make_unique<Bitmap>(width, height, pf24bit);
+  picture->GetCanvas().Brush.Color = color;
+  picture->GetCanvas().FillRect({0, 0, width, height});
+  return picture;
+}
+
+void StayAt(TMoving& path, double x, double y) {
+  path.AddStep({.Kind = skStay, .StartX = x, .StartY = y, .Duration = -1}, nullptr);
+}
+
 TPoint Commit(TMoving& path, int ticks) {
   TPoint point;
   for (int i = 0; i < ticks; ++i) {

@@ -5,6 +5,7 @@
 #include "engine/SpriteU.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace kinovaly::test {
 
@@ -20,6 +21,15 @@ public:
 // A still frame of `width` × `height`, current for `displayTicks` ticks.
 TFrame& AddStillFrame(TSprite& sprite, std::int32_t width, std::int32_t height,
                       std::int32_t displayTicks = 4);
+
+// A still frame that shows a copy of `picture`, at its size.
+TFrame& AddPictureFrame(TSprite& sprite, Bitmap& picture, std::int32_t displayTicks = 4);
+
+// A 24-bit picture of one colour.
+std::unique_ptr<Bitmap> SolidPicture(int width, int height, TColor color);
+
+// Puts the path on (x, y) in pixels for good: one endless Stay step.
+void StayAt(TMoving& path, double x, double y);
 
 // `ticks` committing position computations of `path`; the point of the last.
 TPoint Commit(TMoving& path, int ticks = 1);
