@@ -1,7 +1,8 @@
 // How much memory loading a saver file takes at its peak. The file is read through a file
 // stream, so the compressed data is only ever held one chunk at a time; the body is held
 // once, and pictures are decoded from it in place, so that a large picture costs its bytes in
-// the body and its decoded image, and nothing more.
+// the body and its decoded image, and nothing more besides the scene's background, which the
+// load builds at the picture size.
 //
 // This program counts every allocation made through operator new, so it runs on its own.
 
@@ -50,12 +51,15 @@ TEST(LoadMemory, TheBodyIsHeldOnceAndPicturesAreNotCopied) {
     test::WriteFileBytes(saver, file.Bytes());
   }
 
+  std::size_t backgroundSize = 0;
   const std::size_t before = test::AllocatedBytes();
   test::ResetPeakAllocation();
   // Pixels are not taken through operator new; the budget around the load counts them.
   const PictureBudget pixels(std::int64_t{1} << 40);
   {
     TKinovalyScene scene;
+    backgroundSize = std::size_t{4} * static_cast<std::size_t>(scene.ScreenWidth) *
+                     static_cast<std::size_t>(scene.ScreenHeight);
     FileStream file = FileStream::OpenRead(saver);
     LocateScene(file);
     scene.LoadContainer(file);
@@ -66,11 +70,12 @@ TEST(LoadMemory, TheBodyIsHeldOnceAndPicturesAreNotCopied) {
   const std::size_t peak =
       test::PeakAllocatedBytes() - before + static_cast<std::size_t>(pixels.Peak());
   std::cout << "peak while loading: " << peak << " bytes for a body of " << bodySize
-            << " bytes and a picture of " << pictureSize << " bytes\n";
+            << " bytes, a picture of " << pictureSize << " bytes and a background of "
+            << backgroundSize << " bytes\n";
   EXPECT_GE(static_cast<std::size_t>(pixels.Peak()), pictureSize) << "the picture was counted";
-  // The body once, the decoded picture, and room for the chunk buffers, the file's
-  // read-ahead and the scene's own small bitmaps.
-  EXPECT_LE(peak, bodySize + pictureSize + (std::size_t{1} << 20));
+  // The body once, the decoded picture, the background, and room for the chunk buffers, the
+  // file's read-ahead and the scene's own small bitmaps.
+  EXPECT_LE(peak, bodySize + pictureSize + backgroundSize + (std::size_t{1} << 20));
 }
 
 } // namespace
