@@ -53,8 +53,17 @@ private:
 void AppendUtf8(std::string& out, unsigned codePoint) {
   if (codePoint < 0x80) {
     out += static_cast<char>(codePoint);
-  } else {
+  } else if (codePoint < 0x800) {
     out += static_cast<char>(0xC0 | (codePoint >> 6));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    out += static_cast<char>(0xE0 | (codePoint >> 12));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (codePoint >> 18));
+    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (codePoint & 0x3F));
   }
 }
@@ -116,6 +125,47 @@ std::string Utf8ToAnsi(std::string_view utf8) {
     out += '?';
     in += skip;
     left -= skip;
+  }
+  return out;
+}
+
+std::u16string AnsiToUtf16(std::string_view ansi) {
+  // AnsiToUtf8 gives valid UTF-8 only, so the sequences below are complete.
+  const std::string utf8 = AnsiToUtf8(ansi);
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = Utf8SequenceLength(lead);
+    unsigned codePoint = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += length;
+    if (codePoint >= 0x10000) {
+      codePoint -= 0x10000;
+      out += static_cast<char16_t>(0xD800 | (codePoint >> 10));
+      out += static_cast<char16_t>(0xDC00 | (codePoint & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(codePoint);
+    }
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    unsigned unit = utf16[i];
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+        utf16[i + 1] < 0xE000) {
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+      ++i;
+    } else if (unit >= 0xD800 && unit < 0xE000) {
+      unit = 0xFFFD;
+    }
+    AppendUtf8(out, unit);
   }
   return out;
 }

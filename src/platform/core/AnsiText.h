@@ -17,4 +17,10 @@ std::string AnsiToUtf8(std::string_view ansi);
 // Characters the code page cannot hold become '?'. Invalid UTF-8 bytes become '?' too.
 std::string Utf8ToAnsi(std::string_view utf8);
 
+// The text as UTF-16 code units, as the platform's wide-character calls take it; bytes are
+// mapped as AnsiToUtf8 maps them.
+std::u16string AnsiToUtf16(std::string_view ansi);
+// UTF-16 code units as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
 } // namespace kinovaly

@@ -29,5 +29,17 @@ TEST(AnsiText, TheEnvironmentChoosesAnotherCodePage) {
   }
 }
 
+TEST(AnsiText, WideTextTakesEveryCharacterAndItsWayBack) {
+  test::ScopedEnv codePage("KINOVALY_CODEPAGE", nullptr);
+  EXPECT_EQ(AnsiToUtf16("Caf\xE9 \x80\x81"), u"Caf\u00E9 \u20AC\u0081");
+  EXPECT_EQ(Utf16ToUtf8(u"Caf\u00E9 \u20AC"), "Caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80") << "a surrogate pair";
+  const std::u16string lone = {u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
+  EXPECT_EQ(Utf16ToUtf8(lone), "a\xEF\xBF\xBD"
+                               "b\xEF\xBF\xBD");
+  test::ScopedEnv cyrillic("KINOVALY_CODEPAGE", "1251");
+  EXPECT_EQ(AnsiToUtf16("\xC0\xE1"), u"\u0410\u0431");
+}
+
 } // namespace
 } // namespace kinovaly
