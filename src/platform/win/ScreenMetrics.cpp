@@ -6,8 +6,10 @@ namespace kinovaly {
 
 int GetSystemMetrics(int index) {
   switch (index) {
-  case SM_CXSCREEN: return CurrentWindowDriver().ScreenSize().Width;
-  case SM_CYSCREEN: return CurrentWindowDriver().ScreenSize().Height;
+  case SM_CXSCREEN:
+  case SM_CXFULLSCREEN: return CurrentWindowDriver().ScreenSize().Width;
+  case SM_CYSCREEN:
+  case SM_CYFULLSCREEN: return CurrentWindowDriver().ScreenSize().Height;
   default: return 0;
   }
 }

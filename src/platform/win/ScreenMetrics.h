@@ -6,14 +6,21 @@
 
 namespace kinovaly {
 
-// The metric indexes with the platform's values.
-enum SystemMetric : int { SM_CXSCREEN = 0, SM_CYSCREEN = 1 };
+// The metric indexes with the platform's values. The full-screen client area is the area a
+// maximised window's client gets; the panels of a desktop are not known here, so it is the
+// whole screen.
+enum SystemMetric : int {
+  SM_CXSCREEN = 0,
+  SM_CYSCREEN = 1,
+  SM_CXFULLSCREEN = 16,
+  SM_CYFULLSCREEN = 17,
+};
 
 inline constexpr int DefaultScreenWidth = 640;
 inline constexpr int DefaultScreenHeight = 480;
 
-// The width (SM_CXSCREEN) or height (SM_CYSCREEN) of the primary screen in pixels; 0 for an
-// index this layer does not know.
+// The width (SM_CXSCREEN, SM_CXFULLSCREEN) or height (SM_CYSCREEN, SM_CYFULLSCREEN) of the
+// primary screen in pixels; 0 for an index this layer does not know.
 int GetSystemMetrics(int index);
 
 } // namespace kinovaly

@@ -3,6 +3,7 @@
 #include "WindowDriver.h"
 #include "headless/HeadlessWindowDriver.h"
 
+#include <optional>
 #include <utility>
 
 namespace kinovaly {
@@ -51,6 +52,38 @@ bool ShowWindow(WindowHandle window, int command) {
 bool UpdateWindow(WindowHandle window) { return CurrentWindowDriver().IsWindow(window); }
 bool GetClientRect(WindowHandle window, TRect& rect) {
   return CurrentWindowDriver().GetClientRect(window, rect);
+}
+bool SetWindowPos(WindowHandle window, int x, int y) {
+  return CurrentWindowDriver().SetWindowPos(window, x, y);
+}
+bool GetWindowRect(WindowHandle window, TRect& rect) {
+  return CurrentWindowDriver().GetWindowRect(window, rect);
+}
+bool ClientToScreen(WindowHandle window, TPoint& point) {
+  TRect rect;
+  if (!GetWindowRect(window, rect)) {
+    return false;
+  }
+  point = {point.X + rect.Left, point.Y + rect.Top};
+  return true;
+}
+bool ScreenToClient(WindowHandle window, TPoint& point) {
+  TRect rect;
+  if (!GetWindowRect(window, rect)) {
+    return false;
+  }
+  point = {point.X - rect.Left, point.Y - rect.Top};
+  return true;
+}
+bool GetCursorPos(TPoint& point) {
+  if (const std::optional<TPoint> position = CurrentWindowDriver().CursorPosition()) {
+    point = *position;
+    return true;
+  }
+  return false;
+}
+std::int16_t GetKeyState(unsigned virtualKey) {
+  return CurrentWindowDriver().GetKeyState(virtualKey);
 }
 
 LResult SendMessage(WindowHandle window, unsigned message, WParam wParam, LParam lParam) {

@@ -84,6 +84,8 @@ inline constexpr LParam KF_UP_BIT = LParam{1} << 31;
 inline constexpr std::uint32_t WS_POPUP = 0x80000000;
 inline constexpr std::uint32_t WS_CHILD = 0x40000000;
 inline constexpr std::uint32_t WS_VISIBLE = 0x10000000;
+inline constexpr std::uint32_t WS_CAPTION = 0x00C00000; // a title bar: a framed, movable window
+inline constexpr std::uint32_t WS_SYSMENU = 0x00080000; // with the close box
 inline constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008;
 
 // Class styles.
@@ -143,9 +145,9 @@ WindowHandle CreateWindowEx(std::uint32_t exStyle, const std::string& className,
                             const std::string& title, std::uint32_t style, int x, int y, int width,
                             int height, WindowHandle parent);
 
-// Sends WM_DESTROY to the window and then to its children, which go with it, stops their
-// timers and removes them. Posts nothing (no quit message). False for a handle that names no
-// window of this process.
+// Hides the window, sends WM_DESTROY to it and then to its children (and the top-level
+// windows it owns), which go with it, stops their timers and removes them. Posts nothing (no
+// quit message). False for a handle that names no window of this process.
 bool DestroyWindow(WindowHandle window);
 bool IsWindow(WindowHandle window);
 // SW_SHOW or SW_HIDE; returns whether the window was visible before.
@@ -155,6 +157,24 @@ bool UpdateWindow(WindowHandle window);
 // (0, 0, width, height) of the client area, for this process's windows and for windows of
 // other programs; false when the window does not exist.
 bool GetClientRect(WindowHandle window, TRect& rect);
+// Like the platform's SetWindowPos without a new size or stacking order: moves the window
+// (a top-level window on the screen, a child in its parent's client area) and keeps its
+// picture, so nothing is repainted. False for no window.
+bool SetWindowPos(WindowHandle window, int x, int y);
+// The window on the screen. The frame of a captioned window is the window manager's and lies
+// outside, so this is the client area in screen coordinates. A window inside another
+// program's window counts from that window's origin. False for no window.
+bool GetWindowRect(WindowHandle window, TRect& rect);
+// Converts a point between the window's client coordinates and the screen's; false for no
+// window.
+bool ClientToScreen(WindowHandle window, TPoint& point);
+bool ScreenToClient(WindowHandle window, TPoint& point);
+// Where the mouse cursor is on the screen, wherever that is; false when it cannot be known.
+bool GetCursorPos(TPoint& point);
+// Like the platform's GetKeyState: negative while the key is down, as of the key messages
+// GetMessage has handed out so far (not the key's state this very moment); the toggle bit
+// of lock keys is not kept.
+std::int16_t GetKeyState(unsigned virtualKey);
 
 // Calls the window's procedure now and returns its result (0 for no window).
 LResult SendMessage(WindowHandle window, unsigned message, WParam wParam, LParam lParam);

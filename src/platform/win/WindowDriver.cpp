@@ -52,6 +52,7 @@ struct WindowDriver::WindowRecord {
   std::shared_ptr<const WindowClass> Class;
   std::uint32_t Style = 0;
   WindowHandle Parent = 0;
+  TPoint Position; // on the screen, in an own parent's client area, or in a foreign parent
   bool Visible = false;
   bool Destroying = false;
   std::unique_ptr<Bitmap> Picture;
@@ -119,6 +120,7 @@ WindowHandle WindowDriver::CreateWindowEx(std::uint32_t exStyle, const std::stri
   record->Class = found->second;
   record->Style = style;
   record->Parent = parent;
+  record->Position = {x, y};
   TSize client{width, height};
   try {
     if (!CreateNativeWindow(info, client)) {
@@ -153,6 +155,9 @@ bool WindowDriver::DestroyWindow(WindowHandle window) {
     return true;
   }
   record->Destroying = true;
+  // As on the platform, the window disappears before it hears of its destruction (so that a
+  // box shown from WM_DESTROY is not hidden behind it).
+  ShowWindow(window, SW_HIDE);
   SendMessage(window, WM_DESTROY, 0, 0);
   std::vector<WindowHandle> children;
   for (const auto& [handle, child] : windows_) {
@@ -211,6 +216,38 @@ bool WindowDriver::GetClientRect(WindowHandle window, TRect& rect) {
   return false;
 }
 
+bool WindowDriver::SetWindowPos(WindowHandle window, int x, int y) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) {
+    return false;
+  }
+  record->Position = {x, y};
+  MoveNativeWindow(window, x, y);
+  return true;
+}
+
+bool WindowDriver::GetWindowRect(WindowHandle window, TRect& rect) {
+  const WindowRecord* record = Find(window);
+  if (record == nullptr) {
+    return false;
+  }
+  TPoint origin = record->Position;
+  if (const std::optional<TPoint> native = NativeWindowOrigin(window)) {
+    origin = *native;
+  } else if (TRect parent; (record->Style & WS_CHILD) != 0 && Find(record->Parent) != nullptr &&
+                           GetWindowRect(record->Parent, parent)) {
+    // A child lies in its parent's client area; an owned window is placed on the screen.
+    origin = {origin.X + parent.Left, origin.Y + parent.Top};
+  }
+  rect = {origin.X, origin.Y, origin.X + record->Picture->Width(),
+          origin.Y + record->Picture->Height()};
+  return true;
+}
+
+std::int16_t WindowDriver::GetKeyState(unsigned virtualKey) const {
+  return virtualKey < keysDown_.size() && keysDown_[virtualKey] ? std::int16_t{-128} : 0;
+}
+
 LResult WindowDriver::SendMessage(WindowHandle window, unsigned message, WParam wParam,
                                   LParam lParam) {
   const WindowRecord* record = Find(window);
@@ -248,6 +285,11 @@ bool WindowDriver::GetMessage(Msg& msg) {
     if (!input_.empty()) {
       msg = input_.front();
       input_.pop_front();
+      const bool keyDown = msg.Message == WM_KEYDOWN || msg.Message == WM_SYSKEYDOWN;
+      const bool keyUp = msg.Message == WM_KEYUP || msg.Message == WM_SYSKEYUP;
+      if ((keyDown || keyUp) && msg.wParam < keysDown_.size()) {
+        keysDown_[msg.wParam] = keyDown;
+      }
       return true;
     }
     if (quitCode_) {

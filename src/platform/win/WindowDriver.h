@@ -13,6 +13,7 @@
 
 #include "platform/gdi/Bitmap.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -46,6 +47,9 @@ public:
   bool IsWindow(WindowHandle window) const;
   bool ShowWindow(WindowHandle window, int command);
   bool GetClientRect(WindowHandle window, TRect& rect);
+  bool SetWindowPos(WindowHandle window, int x, int y);
+  bool GetWindowRect(WindowHandle window, TRect& rect);
+  std::int16_t GetKeyState(unsigned virtualKey) const;
   LResult SendMessage(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
   bool PostMessage(WindowHandle window, unsigned message, WParam wParam, LParam lParam);
   void PostQuitMessage(int exitCode);
@@ -68,6 +72,8 @@ public:
                              const std::string& caption, unsigned style);
   // The clock of timers and message times, in milliseconds.
   virtual std::uint64_t Now() = 0;
+  // Where the mouse cursor is on the screen, if it can be known.
+  virtual std::optional<TPoint> CursorPosition() = 0;
 
   // The picture a window shows (its client area), or nullptr.
   const Bitmap* WindowPicture(WindowHandle window) const;
@@ -93,6 +99,12 @@ protected:
   virtual bool CreateNativeWindow(const WindowInfo& info, TSize& clientSize) = 0;
   virtual void DestroyNativeWindow(WindowHandle window) = 0;
   virtual void ShowNativeWindow(WindowHandle window, bool visible) = 0;
+  // Moves the real window to (x, y), on the screen or in its parent.
+  virtual void MoveNativeWindow(WindowHandle window, int x, int y) = 0;
+  // Where the real window's client area lies on the screen, when the system knows better
+  // than the position last asked for (a window manager may have placed it); nothing to keep
+  // that position.
+  virtual std::optional<TPoint> NativeWindowOrigin(WindowHandle window) = 0;
   // Shows the given rectangles of the window's picture on the screen.
   virtual void Present(WindowHandle window, const Bitmap& picture,
                        std::span<const TRect> rects) = 0;
@@ -153,6 +165,7 @@ private:
   std::uint64_t nextHandle_;
   int cursorCount_ = 0;
   std::unique_ptr<Bitmap> desktop_;
+  std::array<bool, 256> keysDown_{}; // by virtual key, as of the key messages handed out
 };
 
 // The driver in force.

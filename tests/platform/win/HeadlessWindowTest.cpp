@@ -200,6 +200,58 @@ TEST_F(HeadlessWindowTest, DefaultProcessingClosesAndDestroyPostsNothing) {
   }
 }
 
+TEST_F(HeadlessWindowTest, AWindowIsHiddenBeforeItHearsOfItsDestructionAndTakesItsOwnedOnes) {
+  const WindowHandle owner = MakeWindow();
+  const WindowHandle owned = MakeWindow(20, 20, WS_POPUP | WS_VISIBLE, owner);
+  ASSERT_NE(owned, 0u);
+  std::vector<bool> shownAtDestroy;
+  handlers[WM_DESTROY] = [&](WindowHandle w, WParam, LParam) -> std::optional<LResult> {
+    shownAtDestroy.push_back(driver.Shown(w));
+    return 0;
+  };
+  ASSERT_TRUE(DestroyWindow(owner));
+  EXPECT_EQ(shownAtDestroy, (std::vector<bool>{false, false}));
+  EXPECT_FALSE(IsWindow(owned));
+}
+
+TEST_F(HeadlessWindowTest, PositionsTheCursorAndTheKeyStateFollowTheDriver) {
+  const WindowHandle window = windows.Create(64, 48, WS_POPUP | WS_VISIBLE, 0, 100, 50);
+  const WindowHandle child = windows.Create(10, 10, WS_CHILD | WS_VISIBLE, window, 5, 6);
+  TRect rect;
+  ASSERT_TRUE(GetWindowRect(child, rect));
+  EXPECT_EQ(rect, (TRect{105, 56, 115, 66}));
+  const WindowHandle owned = windows.Create(10, 10, WS_POPUP, window, 7, 8);
+  ASSERT_TRUE(GetWindowRect(owned, rect));
+  EXPECT_EQ(rect, (TRect{7, 8, 17, 18})) << "an owned window is placed on the screen";
+  ASSERT_TRUE(SetWindowPos(window, 300, 200));
+  ASSERT_TRUE(GetWindowRect(window, rect));
+  EXPECT_EQ(rect, (TRect{300, 200, 364, 248})) << "moved, same size";
+  TPoint point{1, 2};
+  ASSERT_TRUE(ClientToScreen(child, point));
+  EXPECT_EQ(point, (TPoint{306, 208}));
+  ASSERT_TRUE(ScreenToClient(window, point));
+  EXPECT_EQ(point, (TPoint{6, 8}));
+  EXPECT_FALSE(ScreenToClient(window + 99, point));
+
+  driver.MoveMouse(window, -20, 3); // the driver's cursor follows its input
+  ASSERT_TRUE(GetCursorPos(point));
+  EXPECT_EQ(point, (TPoint{280, 203}));
+  driver.PlaceCursor(7, 9);
+  ASSERT_TRUE(GetCursorPos(point));
+  EXPECT_EQ(point, (TPoint{7, 9}));
+
+  driver.KeyDown(window, VK_SHIFT);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "not before its message is taken";
+  Msg msg;
+  while (GetMessage(msg) && msg.Message != WM_KEYDOWN) {
+  }
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  EXPECT_GE(GetKeyState(VK_TAB), 0);
+  driver.KeyUp(window, VK_SHIFT);
+  ASSERT_TRUE(GetMessage(msg));
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+}
+
 TEST_F(HeadlessWindowTest, ADialogLoopInsideAHandlerEndsWithoutEndingTheOuterLoop) {
   const WindowHandle window = MakeWindow();
   SetTimer(window, 1, 100);
@@ -307,6 +359,8 @@ TEST_F(HeadlessWindowTest, CursorCounterAndScreenMetricsFollowTheDriver) {
   driver.SetScreenSize(1024, 768);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+  EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN), 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CYFULLSCREEN), 768);
   Canvas* desktop = GetDC(0);
   ASSERT_NE(desktop, nullptr);
   EXPECT_EQ(desktop->Target().Width(), 1024);

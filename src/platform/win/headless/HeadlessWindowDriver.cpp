@@ -64,17 +64,33 @@ void HeadlessWindowDriver::PressKey(WindowHandle window, unsigned virtualKey, bo
   KeyUp(window, virtualKey, altDown);
 }
 
+void HeadlessWindowDriver::PutCursor(WindowHandle window, int x, int y) {
+  TRect rect;
+  cursor_ = GetWindowRect(window, rect) ? TPoint{rect.Left + x, rect.Top + y} : TPoint{x, y};
+}
+
 void HeadlessWindowDriver::MoveMouse(WindowHandle window, int x, int y) {
-  mouse_[window] = {x, y};
+  PutCursor(window, x, y);
   PostInput({window, WM_MOUSEMOVE, 0, MakeMousePosition(x, y), now_});
 }
 
-void HeadlessWindowDriver::Click(WindowHandle window, unsigned buttonDownMessage, int x, int y) {
+void HeadlessWindowDriver::MouseDown(WindowHandle window, unsigned buttonDownMessage, int x,
+                                     int y) {
   const WParam held = buttonDownMessage == WM_LBUTTONDOWN   ? MK_LBUTTON
                       : buttonDownMessage == WM_RBUTTONDOWN ? MK_RBUTTON
                                                             : MK_MBUTTON;
+  PutCursor(window, x, y);
   PostInput({window, buttonDownMessage, held, MakeMousePosition(x, y), now_});
+}
+
+void HeadlessWindowDriver::MouseUp(WindowHandle window, unsigned buttonDownMessage, int x, int y) {
+  PutCursor(window, x, y);
   PostInput({window, buttonDownMessage + 1, 0, MakeMousePosition(x, y), now_});
+}
+
+void HeadlessWindowDriver::Click(WindowHandle window, unsigned buttonDownMessage, int x, int y) {
+  MouseDown(window, buttonDownMessage, x, y);
+  MouseUp(window, buttonDownMessage, x, y);
 }
 
 void HeadlessWindowDriver::PressCloseButton(WindowHandle window) {

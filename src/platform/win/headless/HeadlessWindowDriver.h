@@ -28,6 +28,10 @@ public:
   std::uint64_t Now() override { return now_; }
   // Moves the clock forward (scheduled actions run only when a loop waits or looks for input).
   void AdvanceClock(std::uint64_t milliseconds) { now_ += milliseconds; }
+  std::optional<TPoint> CursorPosition() override { return cursor_; }
+  // Puts the mouse cursor at a point of the screen without any message (the cursor left the
+  // windows of this process, or was there before they came).
+  void PlaceCursor(int x, int y) { cursor_ = {x, y}; }
 
   // Runs the action once the clock has reached the time, when a message loop looks for input
   // (actions at the same time run in the order given).
@@ -38,9 +42,14 @@ public:
   void KeyUp(WindowHandle window, unsigned virtualKey, bool altDown = false);
   // Down and up.
   void PressKey(WindowHandle window, unsigned virtualKey, bool altDown = false);
+  // The cursor moves to (x, y) of the window's client area: WM_MOUSEMOVE.
   void MoveMouse(WindowHandle window, int x, int y);
-  // WM_LBUTTONDOWN, WM_RBUTTONDOWN or WM_MBUTTONDOWN at (x, y), then the matching up.
+  // WM_LBUTTONDOWN, WM_RBUTTONDOWN or WM_MBUTTONDOWN at (x, y), then the matching up; the
+  // cursor goes there first (without a move message).
   void Click(WindowHandle window, unsigned buttonDownMessage, int x, int y);
+  // Only the button going down, or only up (buttonDownMessage names the button either way).
+  void MouseDown(WindowHandle window, unsigned buttonDownMessage, int x, int y);
+  void MouseUp(WindowHandle window, unsigned buttonDownMessage, int x, int y);
   // The window gains or loses the activation (focus).
   void SetActive(WindowHandle window, bool active) { NotifyActivation(window, active); }
   // The close button of the window's frame.
@@ -64,6 +73,8 @@ protected:
   bool CreateNativeWindow(const WindowInfo& info, TSize& clientSize) override;
   void DestroyNativeWindow(WindowHandle window) override;
   void ShowNativeWindow(WindowHandle window, bool visible) override;
+  void MoveNativeWindow(WindowHandle, int, int) override {}
+  std::optional<TPoint> NativeWindowOrigin(WindowHandle) override { return std::nullopt; }
   void Present(WindowHandle window, const Bitmap& picture, std::span<const TRect> rects) override;
   void WaitForInput(std::optional<std::uint64_t> deadline) override;
   std::optional<TSize> ForeignWindowSize(WindowHandle window) override;
@@ -76,6 +87,7 @@ private:
     std::function<void()> Action;
   };
   void RunDueActions();
+  void PutCursor(WindowHandle window, int x, int y);
 
   TSize screen_{640, 480};
   std::uint64_t now_ = 0;
@@ -86,7 +98,7 @@ private:
   std::map<WindowHandle, std::unique_ptr<Bitmap>> screens_;
   std::map<WindowHandle, std::vector<std::vector<TRect>>> presents_;
   std::map<WindowHandle, bool> shown_;
-  std::map<WindowHandle, TPoint> mouse_;
+  TPoint cursor_;
   bool cursorVisible_ = true;
 };
 

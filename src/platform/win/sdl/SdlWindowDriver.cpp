@@ -231,13 +231,18 @@ bool SdlWindowDriver::CreateNativeWindow(const WindowInfo& info, TSize& clientSi
     clientSize = {size->Width, size->Height};
   } else {
     const TSize screen = ScreenSize();
-    if (!desktopTaken_ && OnX11()) {
+    const bool framed = (info.Style & WS_CAPTION) == WS_CAPTION;
+    if (!desktopTaken_ && !framed && OnX11()) {
       desktopTaken_ = OwnConnection().GrabScreen(info.Bounds, Desktop());
     }
     std::uint32_t flags = SDL_WINDOW_HIDDEN;
     int x = info.Bounds.Left;
     int y = info.Bounds.Top;
-    if (options_.Windowed) {
+    if (framed) {
+      if ((info.ExStyle & WS_EX_TOPMOST) != 0) {
+        flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+      }
+    } else if (options_.Windowed) {
       x = SDL_WINDOWPOS_CENTERED;
       y = SDL_WINDOWPOS_CENTERED;
     } else {
@@ -249,8 +254,9 @@ bool SdlWindowDriver::CreateNativeWindow(const WindowInfo& info, TSize& clientSi
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
       }
     }
-    native->Window = SDL_CreateWindow(info.Title.c_str(), x, y, std::max(clientSize.Width, 1),
-                                      std::max(clientSize.Height, 1), flags);
+    native->Window =
+        SDL_CreateWindow(AnsiToUtf8(info.Title).c_str(), x, y, std::max(clientSize.Width, 1),
+                         std::max(clientSize.Height, 1), flags);
     if (native->Window == nullptr) {
       std::fprintf(stderr, "Window: %s\n", SDL_GetError());
       return false;
@@ -296,6 +302,29 @@ void SdlWindowDriver::ShowNativeWindow(WindowHandle window, bool visible) {
   } else {
     SDL_HideWindow(native.Window);
   }
+}
+
+void SdlWindowDriver::MoveNativeWindow(WindowHandle window, int x, int y) {
+  NativeWindow& native = *natives_.at(window);
+  if (!native.Foreign) {
+    SDL_SetWindowPosition(native.Window, x, y);
+  }
+}
+
+std::optional<TPoint> SdlWindowDriver::NativeWindowOrigin(WindowHandle window) {
+  const auto found = natives_.find(window);
+  if (found == natives_.end() || found->second->Foreign) {
+    return std::nullopt; // SDL knows no better where another program's window lies
+  }
+  TPoint origin;
+  SDL_GetWindowPosition(found->second->Window, &origin.X, &origin.Y);
+  return origin;
+}
+
+std::optional<TPoint> SdlWindowDriver::CursorPosition() {
+  TPoint point;
+  SDL_GetGlobalMouseState(&point.X, &point.Y);
+  return point;
 }
 
 void SdlWindowDriver::Present(WindowHandle window, const Bitmap& picture,

@@ -8,6 +8,9 @@
 //   X child of that window and handed to SDL, so that it dies with its parent.
 // - With DrawInto set (a screen-saver hack's window, or the root window), the top-level
 //   window draws straight into that X window, which gives the screen size.
+// - A top-level window with a caption (WS_CAPTION, a dialog) is an ordinary framed window at
+//   the position asked for, whatever the options; its frame, title bar and close box are the
+//   window manager's.
 // Windows of other programs exist only on X11; on Wayland asking for one is an error that
 // says so. The driver watches them for destruction through SDL's X connection (SDL reports
 // none itself) and destroys the windows of this process that were inside them; an X error
@@ -70,6 +73,7 @@ public:
 
   TSize ScreenSize() override;
   std::uint64_t Now() override;
+  std::optional<TPoint> CursorPosition() override;
   int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                      unsigned style) override;
 
@@ -80,6 +84,8 @@ protected:
   bool CreateNativeWindow(const WindowInfo& info, TSize& clientSize) override;
   void DestroyNativeWindow(WindowHandle window) override;
   void ShowNativeWindow(WindowHandle window, bool visible) override;
+  void MoveNativeWindow(WindowHandle window, int x, int y) override;
+  std::optional<TPoint> NativeWindowOrigin(WindowHandle window) override;
   void Present(WindowHandle window, const Bitmap& picture, std::span<const TRect> rects) override;
   void WaitForInput(std::optional<std::uint64_t> deadline) override;
   std::optional<TSize> ForeignWindowSize(WindowHandle window) override;
