@@ -3,8 +3,10 @@
 //
 // The temporary-file tag is platform/core's TempTag(), the palette mode lives with the
 // bitmaps (platform/gdi) and HasToolhelp with the resource guard, because code below the host
-// reads them. The flows add the scene object, the saver window, the preview bitmap and the
-// preview rectangle here when they come.
+// reads them. The flows add the scene object, the preview bitmap and the preview rectangle
+// here when they come.
+
+#include "platform/win/Window.h"
 
 #include <cstdint>
 #include <string>
@@ -36,6 +38,10 @@ struct HostState {
   // The last "Play Sound" value read or computed: a countdown of saver runs in which sound
   // failed.
   std::int32_t PlaySoundCount = 10;
+  // The animation window; the settings dialog keeps its own handle here while it runs.
+  WindowHandle SaverWindow = 0;
+  // The About box while it runs: the saver window then ignores every message.
+  WindowHandle InfoBoxWindow = 0;
 };
 
 // The one instance of the process.
