@@ -146,8 +146,9 @@ WindowHandle CreateWindowEx(std::uint32_t exStyle, const std::string& className,
                             int height, WindowHandle parent);
 
 // Hides the window, sends WM_DESTROY to it and then to its children (and the top-level
-// windows it owns), which go with it, stops their timers and removes them. Posts nothing (no
-// quit message). False for a handle that names no window of this process.
+// windows it owns), which go with it, stops their timers and removes them; the visible owner
+// of a top-level window takes the keyboard back. Posts nothing (no quit message). False for a
+// handle that names no window of this process.
 bool DestroyWindow(WindowHandle window);
 bool IsWindow(WindowHandle window);
 // SW_SHOW or SW_HIDE; returns whether the window was visible before.

@@ -177,8 +177,14 @@ bool WindowDriver::DestroyWindow(WindowHandle window) {
     record->Picture->GetCanvas().RecordTouchedAreas(nullptr);
     orphanedPictures_[window] = {std::move(record->Picture), record->OpenContexts};
   }
+  const WindowHandle owner = (record->Style & WS_CHILD) == 0 ? record->Parent : 0;
   windows_.erase(window);
   DestroyNativeWindow(window);
+  // The owner of a window that goes (a dialog's) takes the keyboard back.
+  if (const WindowRecord* ownerRecord = Find(owner);
+      ownerRecord != nullptr && ownerRecord->Visible) {
+    ActivateNativeWindow(owner);
+  }
   return true;
 }
 

@@ -99,6 +99,8 @@ protected:
   virtual bool CreateNativeWindow(const WindowInfo& info, TSize& clientSize) = 0;
   virtual void DestroyNativeWindow(WindowHandle window) = 0;
   virtual void ShowNativeWindow(WindowHandle window, bool visible) = 0;
+  // Raises the real window and gives it the keyboard.
+  virtual void ActivateNativeWindow(WindowHandle window) = 0;
   // Moves the real window to (x, y), on the screen or in its parent.
   virtual void MoveNativeWindow(WindowHandle window, int x, int y) = 0;
   // Where the real window's client area lies on the screen, when the system knows better

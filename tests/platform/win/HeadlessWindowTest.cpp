@@ -209,9 +209,14 @@ TEST_F(HeadlessWindowTest, AWindowIsHiddenBeforeItHearsOfItsDestructionAndTakesI
     shownAtDestroy.push_back(driver.Shown(w));
     return 0;
   };
+  const WindowHandle box = MakeWindow(20, 20, WS_POPUP | WS_VISIBLE, owner);
+  ASSERT_TRUE(DestroyWindow(box));
+  EXPECT_EQ(driver.Activated(), (std::vector<WindowHandle>{owner}))
+      << "the owner takes the keyboard back";
   ASSERT_TRUE(DestroyWindow(owner));
-  EXPECT_EQ(shownAtDestroy, (std::vector<bool>{false, false}));
+  EXPECT_EQ(shownAtDestroy, (std::vector<bool>{false, false, false}));
   EXPECT_FALSE(IsWindow(owned));
+  EXPECT_EQ(driver.Activated().size(), 1u);
 }
 
 TEST_F(HeadlessWindowTest, PositionsTheCursorAndTheKeyStateFollowTheDriver) {

@@ -9,6 +9,7 @@
 #include "platform/win/sdl/SdlWindowDriver.h"
 #include "support/TestPictures.h"
 #include "support/TestSupport.h"
+#include "support/XScreen.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,28 +28,33 @@
 namespace kinovaly {
 namespace {
 
-// The screen's pixels in rect as a device bitmap, read through a connection of the test's
-// own.
-std::unique_ptr<Bitmap> Screenshot(const TRect& rect) {
+// The UTF-8 title (_NET_WM_NAME) of the window whose name matches the pattern, as the window
+// manager reads it.
+std::string WindowManagerName(const std::string& pattern) {
+  const std::filesystem::path found = test::MakeScratchSubdir("window-name") / "id";
+  if (test::RunProgram({"xdotool", "search", "--name", pattern}, found) != 0) {
+    return {};
+  }
+  const unsigned long id =
+      std::stoul(std::string(test::ReadFileBytes(found).begin(), test::ReadFileBytes(found).end()));
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
-    return nullptr;
+    return {};
   }
-  XImage* image = XGetImage(display, DefaultRootWindow(display), rect.Left, rect.Top,
-                            static_cast<unsigned>(rect.Width()),
-                            static_cast<unsigned>(rect.Height()), AllPlanes, ZPixmap);
-  auto picture = std::make_unique<Bitmap>(rect.Width(), rect.Height(), pfDevice);
-  for (int y = 0; image != nullptr && y < rect.Height(); ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(picture->ScanLine(y));
-    for (int x = 0; x < rect.Width(); ++x) {
-      row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
-    }
-  }
-  if (image != nullptr) {
-    XDestroyImage(image);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(display, id, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    name.assign(reinterpret_cast<const char*>(data), count);
+    XFree(data);
   }
   XCloseDisplay(display);
-  return picture;
+  return name;
 }
 
 // A window of another process, which the test can make go away by ending that process.
@@ -169,14 +176,15 @@ TEST_F(SdlWindowTest, AFullScreenWindowShowsWhatWasDrawnAndTheDesktopUnderIt) {
 
   const TRect area{200, 150, 264, 214};
   DrawCard(window, area);
-  const auto shown = Screenshot(area);
+  const auto shown = test::Screenshot(area);
   ASSERT_TRUE(shown);
   Bitmap expected(area.Width(), area.Height(), pfDevice);
   BitBlt(expected, 0, 0, area.Width(), area.Height(), *driver->WindowPicture(window), area.Left,
          area.Top);
   EXPECT_TRUE(test::SamePicture(*shown, expected, "sdl_full_screen_card"));
   EXPECT_EQ(shown->ColorAt(5, 5), clBlue);
-  EXPECT_EQ(Screenshot({110, 130, 111, 131})->ColorAt(0, 0), clBlack) << "the window covers it";
+  EXPECT_EQ(test::Screenshot({110, 130, 111, 131})->ColorAt(0, 0), clBlack)
+      << "the window covers it";
 }
 
 TEST_F(SdlWindowTest, AWindowedDemoIsAnOrdinaryWindowOfTheAskedSizeInTheMiddle) {
@@ -195,8 +203,37 @@ TEST_F(SdlWindowTest, AWindowedDemoIsAnOrdinaryWindowOfTheAskedSizeInTheMiddle) 
   const int left = (DisplayWidth(display, DefaultScreen(display)) - 320) / 2;
   const int top = (DisplayHeight(display, DefaultScreen(display)) - 200) / 2;
   XCloseDisplay(display);
-  EXPECT_TRUE(test::SamePicture(*Screenshot({left, top, left + 320, top + 200}),
+  EXPECT_TRUE(test::SamePicture(*test::Screenshot({left, top, left + 320, top + 200}),
                                 *driver->WindowPicture(window), "sdl_windowed"));
+}
+
+TEST_F(SdlWindowTest, ACaptionedWindowLiesWhereItWasAskedForMovesAndFindsTheCursor) {
+  if (!test::ProgramAvailable("xdotool")) {
+    GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+  }
+  Start();
+  const WindowHandle window =
+      CreateWindowEx(0, "SdlTestClass", "Caf\xE9 dialog",
+                     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 80, 200, 120, 0);
+  ASSERT_NE(window, 0u);
+  DrawCard(window, {0, 0, 200, 120});
+  EXPECT_TRUE(test::SamePicture(*test::Screenshot({100, 80, 300, 200}),
+                                *driver->WindowPicture(window), "sdl_captioned"));
+  EXPECT_EQ(WindowManagerName(" dialog$"), "Caf\xC3\xA9 dialog") << "the title, in UTF-8";
+
+  ASSERT_TRUE(SetWindowPos(window, 300, 200));
+  TRect rect;
+  ASSERT_TRUE(GetWindowRect(window, rect));
+  EXPECT_EQ(rect, (TRect{300, 200, 500, 320}));
+  ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", "--sync", "310", "215"}), 0);
+  TPoint cursor;
+  ASSERT_TRUE(GetCursorPos(cursor));
+  EXPECT_EQ(cursor, (TPoint{310, 215}));
+  ASSERT_TRUE(ScreenToClient(window, cursor));
+  EXPECT_EQ(cursor, (TPoint{10, 15}));
+  DrawCard(window, {0, 0, 200, 120});
+  EXPECT_TRUE(test::SamePicture(*test::Screenshot({300, 200, 500, 320}),
+                                *driver->WindowPicture(window), "sdl_captioned_moved"));
 }
 
 TEST_F(SdlWindowTest, XdotoolInputArrivesAsTheMessagesOfThePlatform) {
@@ -300,7 +337,7 @@ TEST_F(SdlWindowTest, APreviewChildDrawsIntoAnotherProgramsWindowAndEndsWithIt) 
       windows->Create(client.Width(), client.Height(), WS_CHILD | WS_VISIBLE, parent.Id());
   ASSERT_NE(child, 0u);
   DrawCard(child, {0, 0, 160, 120});
-  const auto shown = Screenshot({300, 200, 460, 320});
+  const auto shown = test::Screenshot({300, 200, 460, 320});
   EXPECT_TRUE(test::SamePicture(*shown, *driver->WindowPicture(child), "sdl_preview_child"));
 
   windows->handlers[WM_DESTROY] = [](WindowHandle, WParam, LParam) -> std::optional<LResult> {
@@ -328,7 +365,7 @@ TEST_F(SdlWindowTest, AHackDrawsStraightIntoTheGivenWindowUntilItIsDestroyed) {
   const WindowHandle window = windows->Create(200, 100);
   ASSERT_NE(window, 0u);
   DrawCard(window, {20, 10, 120, 90});
-  const auto shown = Screenshot({500, 400, 700, 500});
+  const auto shown = test::Screenshot({500, 400, 700, 500});
   EXPECT_TRUE(test::SamePicture(*shown, *driver->WindowPicture(window), "sdl_hack_window"));
 
   windows->handlers[WM_DESTROY] = [](WindowHandle, WParam, LParam) -> std::optional<LResult> {

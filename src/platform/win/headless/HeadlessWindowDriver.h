@@ -68,11 +68,14 @@ public:
   const std::vector<std::vector<TRect>>& Presents(WindowHandle window);
   bool Shown(WindowHandle window) const { return shown_.contains(window) && shown_.at(window); }
   bool CursorVisible() const { return cursorVisible_; }
+  // The windows the driver was asked to give the keyboard to, oldest first.
+  const std::vector<WindowHandle>& Activated() const { return activated_; }
 
 protected:
   bool CreateNativeWindow(const WindowInfo& info, TSize& clientSize) override;
   void DestroyNativeWindow(WindowHandle window) override;
   void ShowNativeWindow(WindowHandle window, bool visible) override;
+  void ActivateNativeWindow(WindowHandle window) override { activated_.push_back(window); }
   void MoveNativeWindow(WindowHandle, int, int) override {}
   std::optional<TPoint> NativeWindowOrigin(WindowHandle) override { return std::nullopt; }
   void Present(WindowHandle window, const Bitmap& picture, std::span<const TRect> rects) override;
@@ -100,6 +103,7 @@ private:
   std::map<WindowHandle, bool> shown_;
   TPoint cursor_;
   bool cursorVisible_ = true;
+  std::vector<WindowHandle> activated_;
 };
 
 } // namespace kinovaly

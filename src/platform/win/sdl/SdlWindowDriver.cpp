@@ -304,6 +304,14 @@ void SdlWindowDriver::ShowNativeWindow(WindowHandle window, bool visible) {
   }
 }
 
+void SdlWindowDriver::ActivateNativeWindow(WindowHandle window) {
+  NativeWindow& native = *natives_.at(window);
+  if (!native.Foreign) {
+    SDL_RaiseWindow(native.Window);
+    SDL_SetWindowInputFocus(native.Window);
+  }
+}
+
 void SdlWindowDriver::MoveNativeWindow(WindowHandle window, int x, int y) {
   NativeWindow& native = *natives_.at(window);
   if (!native.Foreign) {

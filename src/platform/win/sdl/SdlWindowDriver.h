@@ -84,6 +84,7 @@ protected:
   bool CreateNativeWindow(const WindowInfo& info, TSize& clientSize) override;
   void DestroyNativeWindow(WindowHandle window) override;
   void ShowNativeWindow(WindowHandle window, bool visible) override;
+  void ActivateNativeWindow(WindowHandle window) override;
   void MoveNativeWindow(WindowHandle window, int x, int y) override;
   std::optional<TPoint> NativeWindowOrigin(WindowHandle window) override;
   void Present(WindowHandle window, const Bitmap& picture, std::span<const TRect> rects) override;
