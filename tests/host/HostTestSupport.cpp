@@ -2,6 +2,7 @@
 
 #include "platform/core/BinaryIO.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/registry/Registry.h"
 #include "scenefile/SaverChecksum.h"
 
 namespace kinovaly::test {
@@ -23,6 +24,19 @@ MessageBoxRecorder::MessageBoxRecorder(int answer)
         Boxes.push_back({text, caption, style});
         return answer_;
       }) {}
+
+std::map<std::string, std::string> StoredSettings(const std::string& keyPath) {
+  std::map<std::string, std::string> values;
+  Registry registry;
+  if (registry.OpenKeyReadOnly(keyPath)) {
+    for (const char* name : {"Timer Interval", "Play Sound", "CRC Checked"}) {
+      if (const std::optional<std::string> value = registry.ReadString(name)) {
+        values[name] = *value;
+      }
+    }
+  }
+  return values;
+}
 
 void WriteSaverFile(const std::filesystem::path& path, std::vector<std::uint8_t> data) {
   ASSERT_NE((data.size() + 4) % SaverChecksumChunkSize, 0u);

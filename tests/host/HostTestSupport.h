@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ private:
   int answer_;
   ScopedMessageBoxHandler handler_;
 };
+
+// The settings a saver's key holds ("Timer Interval", "Play Sound", "CRC Checked"), by
+// name; empty when the key is absent.
+std::map<std::string, std::string> StoredSettings(const std::string& keyPath);
 
 // Writes `data` followed by the checksum that makes the file pass the self-check. The length
 // must not be a multiple of 65000 (such a file sums its own checksum bytes).

@@ -2,12 +2,12 @@
 // manager and fonts: their templates, what they show, what input does, and what is stored.
 
 #include "host/SettingsDialog.h"
+#include "DialogTestScene.h"
 #include "HostTestSupport.h"
 #include "engine/Scene.h"
 #include "host/ScrSaver.h"
 #include "host/Settings.h"
 #include "platform/dialogs/Dialog.h"
-#include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "platform/win/Keyboard.h"
 #include "platform/win/ScreenMetrics.h"
@@ -22,27 +22,6 @@
 
 namespace kinovaly {
 namespace {
-
-// The scene's texts of both dialogs, in the reference face.
-std::unique_ptr<TKinovalyScene> DialogScene() {
-  auto scene = std::make_unique<TKinovalyScene>();
-  scene->SettingsCaption = "Kinovaly test settings";
-  scene->SpeedLabel = "Speed";
-  scene->SettingsLines = {"line 1", "line 2"};
-  scene->SupportLabel = "Support:";
-  scene->SupportLink = "http://example.org/support";
-  scene->SettingsNotes = {"note"};
-  scene->SettingsFontName = "MS Sans Serif";
-  scene->SettingsFontSize = 8;
-  scene->AboutCaption = "About the test";
-  scene->AboutLines = {"About line"};
-  scene->AboutLabel = "Web:";
-  scene->AboutLink = "www.example.org";
-  scene->AboutNotes = {"about note"};
-  scene->AboutFontName = "MS Sans Serif";
-  scene->AboutFontSize = 8;
-  return scene;
-}
 
 // The templates as the reference font's factors make them, spelled in dialog units.
 DialogTemplateBuffer ExpectedSettingsTemplate(const TKinovalyScene& s) {
@@ -86,7 +65,7 @@ DialogTemplateBuffer ExpectedAboutTemplate(const TKinovalyScene& s) {
 TEST(DialogTemplates, BothDialogsHoldTheirControlsInOrderAndInPlace) {
   for (const bool optional : {false, true}) {
     SCOPED_TRACE(optional ? "with the optional buttons" : "without them");
-    auto scene = DialogScene();
+    auto scene = test::DialogScene();
     scene->ShowGoButton = scene->ShowAboutButton = scene->AboutShowGoButton = optional;
     const DialogTemplateBuffer settings = BuildSettingsTemplate(*scene, ReferenceFontFactors);
     EXPECT_EQ(settings.Bytes, ExpectedSettingsTemplate(*scene).Bytes);
@@ -103,7 +82,7 @@ TEST(DialogTemplates, BothDialogsHoldTheirControlsInOrderAndInPlace) {
 }
 
 TEST(DialogTemplates, AnotherFontScalesTheDesignPixelsByItsFactors) {
-  auto scene = DialogScene();
+  auto scene = test::DialogScene();
   const auto read = ReadDialogTemplate(BuildSettingsTemplate(*scene, {2.0, 1.0}).Bytes);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->Width, 152);  // 304 / 2
@@ -134,23 +113,13 @@ protected:
                  (rect.Top + rect.Bottom) / 2);
   }
 
-  // The settings as stored, by value name.
   std::map<std::string, std::string> Stored() {
-    std::map<std::string, std::string> values;
-    Registry registry;
-    if (registry.OpenKeyReadOnly(SettingsKeyPath(Host().OwnPath))) {
-      for (const char* name : {"Timer Interval", "Play Sound"}) {
-        if (const auto value = registry.ReadString(name)) {
-          values[name] = *value;
-        }
-      }
-    }
-    return values;
+    return test::StoredSettings(SettingsKeyPath(Host().OwnPath));
   }
 
   HeadlessWindowDriver driver;
   ScopedWindowDriver installed{driver};
-  std::unique_ptr<TKinovalyScene> scene = DialogScene();
+  std::unique_ptr<TKinovalyScene> scene = test::DialogScene();
   std::vector<std::vector<std::string>> opened;
   ScopedProgramStarter opener{[this](const std::vector<std::string>& argv) {
     opened.push_back(argv);
