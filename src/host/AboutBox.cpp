@@ -51,22 +51,12 @@ bool AboutDlgProc(TKinovalyScene& scene, WindowHandle dialog, unsigned message, 
 
 void ShowAboutBox(WindowHandle owner, TKinovalyScene& scene) {
   const DialogFactors factors = MeasureDialogFont(scene.AboutFontSize, scene.AboutFontName);
-  const DialogTemplateBuffer buffer = BuildAboutTemplate(scene, factors);
-  const WindowHandle box = CreateDialogIndirectParam(
-      buffer.Bytes, owner,
+  RunPlayerDialog(
+      BuildAboutTemplate(scene, factors), owner,
       [&scene](WindowHandle window, unsigned message, WParam wParam, LParam lParam) {
         return AboutDlgProc(scene, window, message, wParam, lParam);
       },
-      0);
-  if (box == 0) {
-    return;
-  }
-  Host().InfoBoxWindow = box;
-  ShowWindow(box, SW_SHOW);
-  GiveLinkUnderlinedFont(box, scene.AboutFontSize, scene.AboutFontName);
-  RunDialogLoop(box);
-  DestroyWindow(box);
-  Host().InfoBoxWindow = 0;
+      scene.AboutFontSize, scene.AboutFontName, Host().InfoBoxWindow);
 }
 
 } // namespace kinovaly

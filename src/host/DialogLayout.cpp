@@ -2,12 +2,12 @@
 
 #include "utils.h"
 
-#include "platform/dialogs/Dialog.h"
 #include "platform/win/ScreenMetrics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace kinovaly {
 
@@ -94,16 +94,25 @@ void CentreDialog(WindowHandle dialog) {
                GetSystemMetrics(SM_CYFULLSCREEN) / 2 - rect.Height() / 2);
 }
 
-void GiveLinkUnderlinedFont(WindowHandle dialog, std::int32_t pointSize, std::string_view face) {
+void RunPlayerDialog(DialogTemplateBuffer dialogTemplate, WindowHandle owner, DialogProc proc,
+                     std::int32_t pointSize, std::string_view face, WindowHandle& running) {
+  const WindowHandle dialog =
+      CreateDialogIndirectParam(dialogTemplate.Bytes, owner, std::move(proc), 0);
+  dialogTemplate = {};
+  if (dialog == 0) {
+    return;
+  }
+  running = dialog;
+  ShowWindow(dialog, SW_SHOW); // shows it on top, with the keyboard
+  // The link in an underlined font: height -(size x the screen's pixels per inch / 72).
   const int height = -MulDiv(pointSize, ScreenPixelsPerInch, 72);
   SetDlgItemFont(dialog, LinkControlId, CreateFont(height, true, face), true);
-}
-
-void RunDialogLoop(WindowHandle dialog) {
   Msg msg;
   while (IsWindow(dialog) && GetMessage(msg)) {
     IsDialogMessage(dialog, msg);
   }
+  DestroyWindow(dialog);
+  running = 0;
 }
 
 } // namespace kinovaly

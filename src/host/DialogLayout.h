@@ -4,6 +4,7 @@
 // by factors measured from two hidden dialogs, so that a dialog keeps its pixel size whatever
 // font the scene chooses. Each dialog runs its own message loop until the quit message.
 
+#include "platform/dialogs/Dialog.h"
 #include "platform/dialogs/DialogTemplate.h"
 #include "platform/win/Window.h"
 
@@ -51,13 +52,14 @@ bool IsCloseCommand(WParam wParam);
 // zero), without repainting.
 void CentreDialog(WindowHandle dialog);
 
-// Gives control 204, the link, an underlined font of the face at the point size (height
-// -(size × the screen's pixels per inch / 72), by integer multiply-divide) and redraws it.
-void GiveLinkUnderlinedFont(WindowHandle dialog, std::int32_t pointSize, std::string_view face);
-
-// Hands every message to the dialog manager for this dialog until the quit message (or until
-// the dialog is gone). Messages for other windows are not dispatched: the windows below
-// a dialog wait, as they would behind a modal one.
-void RunDialogLoop(WindowHandle dialog);
+// Runs one of the player's dialogs: makes it from the template (freed right after) over the
+// owner, keeps its handle in `running`, shows it, gives its link the underlined font of the
+// face at the point size, and hands every message to the dialog manager for this dialog until
+// the quit message (or until the dialog is gone); then destroys it and clears `running`.
+// Messages for other windows are not dispatched meanwhile: the windows below the dialog wait,
+// as they would behind a modal one. Returns at once when the dialog cannot be made, as no quit
+// message would ever come.
+void RunPlayerDialog(DialogTemplateBuffer dialogTemplate, WindowHandle owner, DialogProc proc,
+                     std::int32_t pointSize, std::string_view face, WindowHandle& running);
 
 } // namespace kinovaly

@@ -115,25 +115,12 @@ bool SettingsDlgProc(TKinovalyScene& scene, WindowHandle dialog, unsigned messag
 
 void ShowSettingsDialog(TKinovalyScene& scene) {
   const DialogFactors factors = MeasureDialogFont(scene.SettingsFontSize, scene.SettingsFontName);
-  WindowHandle dialog = 0;
-  {
-    const DialogTemplateBuffer buffer = BuildSettingsTemplate(scene, factors);
-    dialog = CreateDialogIndirectParam(
-        buffer.Bytes, 0,
-        [&scene](WindowHandle window, unsigned message, WParam wParam, LParam lParam) {
-          return SettingsDlgProc(scene, window, message, wParam, lParam);
-        },
-        0);
-  }
-  if (dialog == 0) {
-    return; // nothing to wait for: no quit message would ever come
-  }
-  Host().SaverWindow = dialog;
-  ShowWindow(dialog, SW_SHOW);
-  GiveLinkUnderlinedFont(dialog, scene.SettingsFontSize, scene.SettingsFontName);
-  RunDialogLoop(dialog);
-  DestroyWindow(dialog);
-  Host().SaverWindow = 0;
+  RunPlayerDialog(
+      BuildSettingsTemplate(scene, factors), 0,
+      [&scene](WindowHandle window, unsigned message, WParam wParam, LParam lParam) {
+        return SettingsDlgProc(scene, window, message, wParam, lParam);
+      },
+      scene.SettingsFontSize, scene.SettingsFontName, Host().SaverWindow);
 }
 
 } // namespace kinovaly

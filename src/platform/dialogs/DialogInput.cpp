@@ -72,14 +72,11 @@ ScrollPart PartAt(const ScrollBarLayout& layout, TPoint point) {
   if (Contains(layout.RightArrow, point)) {
     return ScrollPart::RightArrow;
   }
-  if (layout.Thumb.IsEmpty()) {
-    return Contains(layout.Track, point) ? ScrollPart::PageLeft : ScrollPart::None;
+  if (layout.Thumb.IsEmpty() || !Contains(layout.Track, point)) {
+    return ScrollPart::None; // no thumb: an empty range, or no room for it
   }
   if (Contains(layout.Thumb, point)) {
     return ScrollPart::Thumb;
-  }
-  if (!Contains(layout.Track, point)) {
-    return ScrollPart::None;
   }
   return point.X < layout.Thumb.Left ? ScrollPart::PageLeft : ScrollPart::PageRight;
 }

@@ -42,7 +42,8 @@ public:
   void KeyUp(WindowHandle window, unsigned virtualKey, bool altDown = false);
   // Down and up.
   void PressKey(WindowHandle window, unsigned virtualKey, bool altDown = false);
-  // The cursor moves to (x, y) of the window's client area: WM_MOUSEMOVE.
+  // The cursor moves to (x, y) of the window's client area: WM_MOUSEMOVE. Here and below the
+  // cursor moves when the input is fed in, not when its message is handed out.
   void MoveMouse(WindowHandle window, int x, int y);
   // WM_LBUTTONDOWN, WM_RBUTTONDOWN or WM_MBUTTONDOWN at (x, y), then the matching up; the
   // cursor goes there first (without a move message).
