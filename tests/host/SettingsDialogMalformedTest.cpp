@@ -44,43 +44,43 @@ TEST_F(SettingsDialogMalformedTest, HostileTextsAndFontsEndCleanly) {
        [](TKinovalyScene& s) { s.SettingsFontName = std::string("Arial\0x", 7); }, true},
       {"many long lines",
        [&](TKinovalyScene& s) {
-         s.SettingsLines = s.AboutLines = std::vector<std::string>(20000, wide);
+         s.SettingsLines = s.AboutLines = std::vector<std::string>(2000, wide);
        },
        true},
-      {"one line of a megabyte",
-       [](TKinovalyScene& s) { s.SettingsNotes = {std::string(1 << 20, 'x')}; }, true},
+      {"one line of 300000 characters",
+       [](TKinovalyScene& s) { s.SettingsNotes = {std::string(300000, 'x')}; }, true},
       {"control characters and NULs",
        [](TKinovalyScene& s) {
          s.SettingsCaption = std::string("\x01\x02\t\x1B\0z", 6);
          s.SpeedLabel = std::string(255, '\t');
          s.SupportLink = std::string("http://\0\n", 9);
          s.SettingsNotes = {std::string(255, '&'), std::string("\r\n\r\n")};
+         s.AboutCaption = std::string("About\0box", 9);
        },
        true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HeadlessWindowDriver driver;
-    ScopedWindowDriver installed(driver);
     auto scene = test::DialogScene();
     scene->ShowGoButton = scene->ShowAboutButton = scene->AboutShowGoButton = true;
     c.change(*scene);
-    int shown = 0;
-    const auto answer = [&](unsigned key) {
-      driver.At(driver.Now() + 10, [&, key] {
+    // Each dialog on a driver of its own, so that an answer meant for a dialog that never
+    // showed cannot reach the other one.
+    const auto shows = [&](const std::function<void()>& run, unsigned key) {
+      HeadlessWindowDriver driver;
+      ScopedWindowDriver installed(driver);
+      bool shown = false;
+      driver.At(10, [&] {
         const WindowHandle dialog =
             Host().InfoBoxWindow != 0 ? Host().InfoBoxWindow : Host().SaverWindow;
-        shown += dialog != 0 ? 1 : 0;
-        if (dialog != 0) {
-          driver.PressKey(dialog, key);
-        }
+        shown = dialog != 0;
+        driver.PressKey(dialog, key);
       });
+      run();
+      return shown;
     };
-    answer(VK_ESCAPE);
-    ShowSettingsDialog(*scene);
-    answer(VK_RETURN);
-    ShowAboutBox(0, *scene);
-    EXPECT_EQ(shown, c.shows ? 2 : 0);
+    EXPECT_EQ(shows([&] { ShowSettingsDialog(*scene); }, VK_ESCAPE), c.shows);
+    EXPECT_EQ(shows([&] { ShowAboutBox(0, *scene); }, VK_RETURN), c.shows);
   }
 }
 

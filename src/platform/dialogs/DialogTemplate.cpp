@@ -25,8 +25,10 @@ public:
     Word(static_cast<int>(value >> 16));
   }
 
+  // A text ends at its first NUL, which would otherwise end it early in the template and
+  // make the rest of the text be read as what follows it.
   void Text(std::string_view ansi) {
-    for (const char16_t unit : AnsiToUtf16(ansi)) {
+    for (const char16_t unit : AnsiToUtf16(ansi.substr(0, ansi.find('\0')))) {
       Word(unit);
     }
     Word(0);

@@ -75,7 +75,8 @@ void BeginDialogTemplate(DialogTemplateBuffer& buffer, int controlCount, int wid
 
 // Appends a control at AlignDword(Position): the style with WS_CHILD | WS_VISIBLE added,
 // extended style 0, the rectangle, the id, the class atom, the text (ANSI; empty for none)
-// and no creation data. Position then stands after it.
+// and no creation data. Position then stands after it. Texts here and in the header end at
+// their first NUL, if they hold one.
 void AddDialogItem(DialogTemplateBuffer& buffer, std::uint32_t style, int id, std::string_view text,
                    std::uint16_t classAtom, int x, int y, int width, int height);
 

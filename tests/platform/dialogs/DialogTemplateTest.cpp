@@ -64,18 +64,22 @@ TEST(DialogTemplate, HeaderAndControlsAreWrittenByteForByte) {
   EXPECT_EQ(read->Items[1].Id, 200);
 }
 
-TEST(DialogTemplate, ATextLongerThanTheBufferGrowsItInsteadOfRunningPastIt) {
+TEST(DialogTemplate, LongTextsGrowTheBufferAndATextEndsAtItsFirstNul) {
   DialogTemplateBuffer buffer;
-  BeginDialogTemplate(buffer, 2, 10, 10, "Long", 8, "Arial");
+  BeginDialogTemplate(buffer, 3, 10, 10, std::string("Cap\0tion", 8), 8, "Arial");
   const std::string lines(40000, 'x'); // 80000 bytes in UTF-16
   AddDialogItem(buffer, SS_LEFT, 202, lines, StaticClassAtom, 0, 0, 10, 10);
-  AddDialogItem(buffer, SS_LEFT, 203, "after", StaticClassAtom, 0, 0, 10, 10);
+  AddDialogItem(buffer, SS_LEFT, 203, std::string("be\0fore", 7), StaticClassAtom, 0, 0, 10, 10);
+  AddDialogItem(buffer, SS_LEFT, 204, "after", StaticClassAtom, 0, 0, 10, 10);
   EXPECT_GT(buffer.Bytes.size(), DialogTemplateBufferSize);
   const std::optional<DialogTemplateContents> read = ReadDialogTemplate(buffer.Bytes);
   ASSERT_TRUE(read);
-  ASSERT_EQ(read->Items.size(), 2u);
+  EXPECT_EQ(read->Caption, u"Cap");
+  EXPECT_EQ(read->FaceName, u"Arial");
+  ASSERT_EQ(read->Items.size(), 3u);
   EXPECT_EQ(read->Items[0].Text.size(), lines.size());
-  EXPECT_EQ(read->Items[1].Text, u"after");
+  EXPECT_EQ(read->Items[1].Text, u"be");
+  EXPECT_EQ(read->Items[2].Text, u"after");
 }
 
 } // namespace
