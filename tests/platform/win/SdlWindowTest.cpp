@@ -24,6 +24,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kinovaly {
 namespace {
@@ -35,8 +36,8 @@ std::string WindowManagerName(const std::string& pattern) {
   if (test::RunProgram({"xdotool", "search", "--name", pattern}, found) != 0) {
     return {};
   }
-  const unsigned long id =
-      std::stoul(std::string(test::ReadFileBytes(found).begin(), test::ReadFileBytes(found).end()));
+  const std::vector<std::uint8_t> text = test::ReadFileBytes(found);
+  const unsigned long id = std::stoul(std::string(text.begin(), text.end()));
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     return {};
