@@ -3,25 +3,21 @@
 #include "ScrSaver.h"
 #include "Settings.h"
 
+#include "engine/Rounding.h"
 #include "engine/Scene.h"
 #include "platform/dialogs/Dialog.h"
 #include "platform/shell/Shell.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kinovaly {
 
 namespace {
 
-// The speed bar shows 1..40; the value a click gives runs from 0 to this.
+// The speed bar's range, which holds its thumb; the value a click gives runs from
+// LowestFramesPerSecond to HighestFramesPerSecond.
 constexpr int SpeedBarMinimum = 1;
 constexpr int SpeedBarMaximum = 40;
-constexpr int HighestFramesPerSecond = 39;
-
-int RoundToInt(double value) {
-  return static_cast<int>(std::nearbyint(std::clamp(value, -2147483648.0, 2147483647.0)));
-}
 
 void ShowFrames(WindowHandle dialog, int frames) {
   SetDlgItemScrollPos(dialog, IdSpeedBar, frames, true);
@@ -39,11 +35,19 @@ int FramesAtCursor(WindowHandle dialog) {
     return 0;
   }
   const double x = cursor.X - bar.Left;
-  return std::clamp(RoundToInt(x * HighestFramesPerSecond / bar.Width()), 0,
+  return std::clamp(RoundToInt32(x * HighestFramesPerSecond / bar.Width()), LowestFramesPerSecond,
                     HighestFramesPerSecond);
 }
 
 } // namespace
+
+int FramesForTimerInterval(std::int32_t timerInterval) {
+  return timerInterval != 0 ? RoundToInt32(1000.0 / timerInterval) : 1;
+}
+
+std::int32_t TimerIntervalForFrames(int frames) {
+  return frames != 0 ? RoundToInt32(1000.0 / frames) : 1000;
+}
 
 DialogTemplateBuffer BuildSettingsTemplate(const TKinovalyScene& scene,
                                            const DialogFactors& factors) {
@@ -82,7 +86,7 @@ bool SettingsDlgProc(TKinovalyScene& scene, WindowHandle dialog, unsigned messag
     CentreDialog(dialog);
     SetDlgItemScrollRange(dialog, IdSpeedBar, SpeedBarMinimum, SpeedBarMaximum, false);
     SetDlgItemScrollPos(dialog, IdSpeedBar, 0, false);
-    ShowFrames(dialog, scene.TimerInterval != 0 ? RoundToInt(1000.0 / scene.TimerInterval) : 1);
+    ShowFrames(dialog, FramesForTimerInterval(scene.TimerInterval));
     CheckDlgButton(dialog, IdPlaySound, scene.SoundOn ? BST_CHECKED : BST_UNCHECKED);
     return false;
   }
@@ -106,7 +110,7 @@ bool SettingsDlgProc(TKinovalyScene& scene, WindowHandle dialog, unsigned messag
     // Whatever the bar says, the speed is where the mouse cursor is.
     const int frames = FramesAtCursor(dialog);
     ShowFrames(dialog, frames);
-    scene.TimerInterval = frames != 0 ? RoundToInt(1000.0 / frames) : 1000;
+    scene.TimerInterval = TimerIntervalForFrames(frames);
     return false;
   }
   default: return false;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -356,6 +357,54 @@ TEST_F(SettingsDialogTest, TheAboutBoxAloneEndsWithOkOrEsc) {
     EXPECT_FALSE(IsWindow(shown));
     EXPECT_EQ(Host().InfoBoxWindow, 0u);
   }
+}
+
+// A demo closing: its full-screen window shows the About box from its WM_DESTROY, owned by
+// itself, ignoring every message while the box runs, and then posts the quit message.
+TEST_F(SettingsDialogTest, TheAboutBoxRunsFromTheWMDestroyOfTheWindowThatOwnsIt) {
+  Host().RunMode = rmDemo;
+  std::vector<unsigned> heard; // while the box runs
+  WindowClass saverClass{"DemoWindow", [&](WindowHandle w, unsigned m, WParam wp, LParam lp) {
+                           if (Host().InfoBoxWindow != 0) {
+                             heard.push_back(m);
+                             return LResult{0};
+                           }
+                           if (m == WM_DESTROY) {
+                             ShowAboutBox(w, *scene);
+                             PostQuitMessage(0);
+                           }
+                           return DefWindowProc(w, m, wp, lp);
+                         }};
+  RegisterClass(saverClass);
+  const WindowHandle window =
+      CreateWindowEx(WS_EX_TOPMOST, "DemoWindow", "", WS_POPUP | WS_VISIBLE, 0, 0,
+                     GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0);
+  ASSERT_NE(window, 0u);
+  SetTimer(window, 1, 5);
+  WindowHandle box = 0;
+  driver.At(10, [&] { PostMessage(window, WM_CLOSE, 0, 0); });
+  At(20, [&](WindowHandle about) {
+    box = about;
+    EXPECT_TRUE(driver.Shown(about));
+    EXPECT_FALSE(driver.Shown(window)) << "the closing window no longer covers the box";
+    TRect rect;
+    GetWindowRect(about, rect);
+    EXPECT_EQ(rect.Left, GetSystemMetrics(SM_CXFULLSCREEN) / 2 - rect.Width() / 2);
+    EXPECT_EQ(rect.Top, GetSystemMetrics(SM_CYFULLSCREEN) / 2 - rect.Height() / 2);
+    driver.MoveMouse(window, 5, 5); // input for the closing window is not dispatched
+    driver.PressKey(about, VK_RETURN);
+  });
+  Msg msg;
+  while (GetMessage(msg)) {
+    DispatchMessage(msg);
+  }
+  EXPECT_NE(box, 0u);
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(Host().InfoBoxWindow, 0u);
+  EXPECT_TRUE(std::find(heard.begin(), heard.end(), WM_TIMER) == heard.end() &&
+              std::find(heard.begin(), heard.end(), WM_MOUSEMOVE) == heard.end())
+      << "the box's loop dispatched a message of the window below it";
 }
 
 TEST_F(SettingsDialogTest, FontsAreMeasuredAgainstTheReferenceFont) {
