@@ -98,7 +98,7 @@ void RunPlayerDialog(DialogTemplateBuffer dialogTemplate, WindowHandle owner, Di
                      std::int32_t pointSize, std::string_view face, WindowHandle& running) {
   const WindowHandle dialog =
       CreateDialogIndirectParam(dialogTemplate.Bytes, owner, std::move(proc), 0);
-  dialogTemplate = {};
+  std::vector<std::uint8_t>().swap(dialogTemplate.Bytes); // the template goes once it is used
   if (dialog == 0) {
     return;
   }
