@@ -9,6 +9,7 @@
 #include "platform/core/MemoryStream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -90,14 +91,22 @@ void Bitmap::SetSize(int width, int height) {
   auto* bytes = reinterpret_cast<std::uint8_t*>(pixels.Data());
   const int keepWidth = std::min(width, width_);
   const int keepHeight = std::min(height, height_);
+  // The rows below the kept ones are all white: the first is filled pixel by pixel and the
+  // others copied from it, padding (zero) included.
+  const std::uint8_t* whiteRow = nullptr;
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = bytes + static_cast<std::ptrdiff_t>(y) * stride;
     const int kept = y < keepHeight ? keepWidth : 0;
     if (kept > 0) {
       ops.Copy(row, 0, ScanLine(y), 0, kept);
     }
-    if (kept < width) {
+    if (kept == 0 && whiteRow != nullptr) {
+      std::memcpy(row, whiteRow, static_cast<std::size_t>(stride));
+    } else if (kept < width) {
       ops.Fill(row, kept, width - kept, white);
+      if (kept == 0) {
+        whiteRow = row;
+      }
     }
   }
   width_ = width;
