@@ -5,6 +5,7 @@
 #include "engine/SpriteU.h"
 #include "platform/core/Errors.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/core/Random.h"
 #include "platform/gdi/PictureMemory.h"
 #include "platform/win/MessageBox.h"
 #include "scenefile/SaverTrailer.h"
@@ -12,11 +13,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-// The pictures of a scene may take a quarter of their usual budget here, so that an input that
-// fills it stays far below the memory limit of a run (-rss_limit_mb in scripts/fuzz), and only a
-// real blow-up passes that.
+// Set once for the whole run. The pictures of a scene may take a quarter of their usual budget
+// here, so that an input that fills it stays far below the memory limit of a run
+// (-rss_limit_mb in scripts/fuzz), and only a real blow-up passes that. The random generator,
+// which the effect steps draw from while loading, starts from the same seed for every input
+// instead of the clock, so that an input does the same on every run and a finding repeats.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::setenv(kinovaly::ScenePictureBudgetVariable, "256", 0);
+  kinovaly::FixRandomSeed(1);
   return 0;
 }
 
