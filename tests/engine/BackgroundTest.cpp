@@ -6,6 +6,7 @@
 
 #include "engine/SpriteU.h"
 #include "platform/gdi/Canvas.h"
+#include "platform/gdi/PaletteMode.h"
 #include "platform/win/headless/HeadlessWindowDriver.h"
 #include "support/TestPictures.h"
 
@@ -206,6 +207,31 @@ TEST_F(FilledBackground, ThePictureShowsOnlyInsideTheFrame) {
   EXPECT_EQ(Background().ColorAt(18, 10), RGB(1, 2, 3));
   EXPECT_EQ(Background().ColorAt(3, 3), clLime);
   EXPECT_EQ(Background().ColorAt(16, 8), clLime);
+}
+
+// In palette mode a background picture with a palette gives the background that palette, which
+// makes its canvas anew: the picture is then drawn over the frame as well.
+TEST_F(FilledBackground, InPaletteModeAPictureWithAPaletteIsDrawnUnclipped) {
+  const auto picture = test::PictureFromText({"ab", "ba"}, {{'a', clLime}, {'b', clBlue}}, pf8bit);
+  for (const bool palettes : {false, true}) {
+    SCOPED_TRACE(palettes ? "palette mode" : "true colour");
+    SetPaletteMode(palettes);
+    test::RunTimeScene paletteScene;
+    paletteScene.BackgroundMode = 2;
+    paletteScene.BorderWidth = 3;
+    paletteScene.BorderColor = RGB(1, 2, 3);
+    paletteScene.PictureLayout = 3;
+    paletteScene.BackgroundPictureName = "picture.bmp";
+    paletteScene.BackgroundPicture = std::make_unique<Bitmap>();
+    paletteScene.BackgroundPicture->Assign(*picture);
+    paletteScene.ScreenWidth = 20;
+    paletteScene.ScreenHeight = 12;
+    paletteScene.PrepareAfterLoad();
+    SetPaletteMode(false);
+    EXPECT_EQ(paletteScene.Background->ColorAt(1, 1), palettes ? clLime : RGB(1, 2, 3));
+    EXPECT_EQ(paletteScene.Background->ColorAt(15, 1), palettes ? clBlue : RGB(1, 2, 3));
+    EXPECT_EQ(paletteScene.Background->HasPalette(), palettes);
+  }
 }
 
 // Mode 1 copies the screen: here the desktop picture the window layer was given.

@@ -8,6 +8,7 @@
 
 #include "platform/core/ResourceGuard.h"
 #include "platform/gdi/Canvas.h"
+#include "platform/gdi/PaletteMode.h"
 #include "support/TestPictures.h"
 
 #include <gmock/gmock.h>
@@ -211,6 +212,39 @@ TEST_F(ComposeTest, WhileResourcesAreLowNoRectangleIsComposed) {
   }
   EXPECT_EQ(mover.DrawnRect, before) << "no DrawnRect changes through a skipped rectangle";
   EXPECT_TRUE(test::SamePicture(target, *Expected({{before, clBlue}}), "low-resources"));
+}
+
+// Palette mode: the background takes the palette of the first frame picture that has one, and
+// the back buffer takes the background's at the first composed rectangle; a frame's display
+// bitmap keeps its picture's palette.
+TEST_F(ComposeTest, InPaletteModeTheBuffersCarryTheFirstPicturesPalette) {
+  SetPaletteMode(true);
+  struct PaletteModeOff {
+    ~PaletteModeOff() { SetPaletteMode(false); }
+  } off;
+  TSprite& plain = AddSolidSprite(4, 4, clRed);
+  test::StayAt(*plain.Moving, 2, 2);
+  TSprite& indexed = scene.AddSprite();
+  const auto picture = test::PictureFromText({"ab", "ba"}, {{'a', clLime}, {'b', clBlue}}, pf8bit);
+  ASSERT_TRUE(picture->HasPalette());
+  TFrame& frame = test::AddPictureFrame(indexed, *picture);
+  test::StayAt(*indexed.Moving, 20, 10);
+  Start();
+  EXPECT_EQ(scene.Background->GetPalette(), picture->GetPalette());
+  EXPECT_TRUE(scene.Background->PaletteModified());
+  EXPECT_TRUE(scene.BackBuffer->PaletteModified());
+  EXPECT_FALSE(scene.BackBuffer->HasPalette());
+
+  Tick();
+  EXPECT_EQ(scene.BackBuffer->GetPalette(), picture->GetPalette());
+  EXPECT_FALSE(scene.Background->PaletteModified()) << "the back buffer took it";
+  EXPECT_EQ(frame.DisplayBitmap->GetPalette(), picture->GetPalette());
+  auto expected = Expected({{{2, 2, 6, 6}, clRed}});
+  expected->GetCanvas().SetPixel(20, 10, clLime);
+  expected->GetCanvas().SetPixel(21, 10, clBlue);
+  expected->GetCanvas().SetPixel(20, 11, clBlue);
+  expected->GetCanvas().SetPixel(21, 11, clLime);
+  EXPECT_TRUE(test::SamePicture(target, *expected, "palette-mode"));
 }
 
 } // namespace

@@ -199,5 +199,19 @@ TEST_F(ClipSoundTest, WithoutSoundNoPlayerIsAttached) {
   EXPECT_THAT(mci.Events(), IsEmpty());
 }
 
+// The scene goes while its clip holds the player: the clip lets the player go first, and the
+// clip's sound copy goes with the scene.
+TEST_F(ClipSoundTest, TheSceneGoesWhileItsClipHoldsThePlayer) {
+  scene->Restart();
+  for (int tick = 1; tick <= 3; ++tick) {
+    scene->Tick();
+  }
+  ASSERT_EQ(clipImage->AttachedPlayer, scene->MediaPlayer.get());
+  const std::filesystem::path sound = clipImage->AudioCopy;
+  ASSERT_TRUE(std::filesystem::exists(sound));
+  scene.reset();
+  EXPECT_FALSE(std::filesystem::exists(sound));
+}
+
 } // namespace
 } // namespace kinovaly
