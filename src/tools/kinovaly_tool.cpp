@@ -4,6 +4,7 @@
 #include "tools/info/InfoCommand.h"
 #include "tools/pack/PackCommand.h"
 #include "tools/picture/PictureCommand.h"
+#include "tools/render/RenderCommand.h"
 
 #include <algorithm>
 #include <iostream>
@@ -27,6 +28,8 @@ constexpr Command Commands[] = {
     {"pack", "build a saver file from a JSON scene description and its media",
      kinovaly::RunPackCommand},
     {"info", "describe what a saver file holds, as text or JSON", kinovaly::RunInfoCommand},
+    {"render", "play a saver file's scene headless and write its pictures as PNG",
+     kinovaly::RunRenderCommand},
 };
 
 void PrintUsage(std::ostream& out) {
