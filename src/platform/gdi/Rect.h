@@ -10,6 +10,7 @@
 // - A rectangle lies within another when their union is that other rectangle, which an empty
 //   rectangle always does.
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kinovaly {
@@ -37,11 +38,28 @@ struct TPoint {
 
 // The overlap of two rectangles; the all-zero rectangle when they do not intersect.
 TRect IntersectRect(const TRect& a, const TRect& b);
+
 // Whether the overlap of the two has a positive area.
-bool RectsIntersect(const TRect& a, const TRect& b);
+inline bool RectsIntersect(const TRect& a, const TRect& b) {
+  return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
+         std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
+}
+
 // The bounding rectangle of the two, by the rules above.
-TRect UnionRect(const TRect& a, const TRect& b);
+inline TRect UnionRect(const TRect& a, const TRect& b) {
+  if (a.IsEmpty()) {
+    return b.IsEmpty() ? TRect{} : b;
+  }
+  if (b.IsEmpty()) {
+    return a;
+  }
+  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+          std::max(a.Bottom, b.Bottom)};
+}
+
 // Whether `inner` lies within `outer`, by the rules above.
-bool LiesWithin(const TRect& inner, const TRect& outer);
+inline bool LiesWithin(const TRect& inner, const TRect& outer) {
+  return inner.IsEmpty() || UnionRect(inner, outer) == outer;
+}
 
 } // namespace kinovaly

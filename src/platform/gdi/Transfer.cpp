@@ -113,7 +113,7 @@ inline bool ClipSpan(const Canvas& canvas, bool clipped, int y, int& left, int& 
 // branch so that the compiler turns it into vector blends, built for AVX2 too and chosen at
 // load time by the processor; the two rows must not overlap.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 void CopyKeyed32(std::uint32_t* __restrict to, const std::uint32_t* __restrict from, int count,
                  std::uint32_t key) {
