@@ -28,13 +28,16 @@ const std::vector<std::unique_ptr<TEffectSprite>>& CopiesOf(TSprite& sprite) {
   return sprite.Moving->CurrentStep()->EffectSprites;
 }
 
-// Grows every area that `rect` intersects by it.
-void GrowBy(TUpdateList& list, const TRect& rect) {
+// Grows every area that `rect` intersects by it; whether any area grew.
+bool GrowBy(TUpdateList& list, const TRect& rect) {
+  bool grew = false;
   for (TOutputRect& area : list) {
-    if (RectsIntersect(rect, area.Area)) {
+    if (RectsIntersect(rect, area.Area) && !LiesWithin(rect, area.Area)) {
       area.Area = UnionRect(area.Area, rect);
+      grew = true;
     }
   }
+  return grew;
 }
 
 // One pairwise round: an area that intersects a later or earlier one takes their union and
@@ -56,9 +59,10 @@ bool MergePairs(TUpdateList& list) {
 
 // The compose step of one sprite or copy for `area`: drawn when all of it lies within the
 // area, and its old area counted as restored when that lies within.
-void ComposeSprite(TSprite& sprite, const TRect& area, Bitmap& backBuffer) {
-  if (!sprite.DrawnThisTick && LiesWithin(sprite.CurrentRect(), area)) {
-    sprite.Draw(backBuffer);
+void ComposeSprite(const TPaintItem& item, const TRect& area, Bitmap& backBuffer) {
+  TSprite& sprite = *item.Sprite;
+  if (!sprite.DrawnThisTick && LiesWithin(item.Rect, area)) {
+    sprite.Draw(backBuffer, item.Rect);
   }
   if (!sprite.OldRectDone && LiesWithin(sprite.DrawnRect, area)) {
     sprite.SetOldRectDone(true);
@@ -90,42 +94,77 @@ TUpdateList TKinovalyScene::CollectUpdateRects() {
   return list;
 }
 
-void TKinovalyScene::MergeUpdateRects(TUpdateList& list) {
+// Until a sprite is drawn nothing changes its place; a sprite that Draw hides is not looked at
+// again in this tick. The rectangles are worked out in the order in which merging and
+// composing first ask for them (a Scatter path draws its random point at the first), so the
+// copies of a hidden sprite, which only composing looks at, come last.
+TPaintList TKinovalyScene::PaintList() {
+  TPaintList paint;
+  for (const auto& sprite : SpriteList) {
+    if (!sprite->InEffectStep()) {
+      paint.push_back({sprite.get(), sprite.get(), {}});
+      continue;
+    }
+    for (const auto& copy : CopiesOf(*sprite)) {
+      paint.push_back({copy.get(), sprite.get(), {}});
+    }
+  }
+  for (const bool holderHidden : {false, true}) {
+    for (TPaintItem& item : paint) {
+      if (item.Holder->Hidden == holderHidden && !item.Sprite->Hidden) {
+        item.Rect = item.Sprite->CurrentRect();
+      }
+    }
+  }
+  return paint;
+}
+
+// Two passes, since an area that grows late in a pass may come to touch a sprite met earlier;
+// a pass that grows nothing leaves nothing for the second.
+void TKinovalyScene::MergeUpdateRects(TUpdateList& list, const TPaintList& paint) {
   do {
     for (int pass = 0; pass < 2; ++pass) {
-      for (const auto& sprite : SpriteList) {
-        if (sprite->Hidden) {
+      bool grew = false;
+      for (const TPaintItem& item : paint) {
+        if (item.Holder->Hidden) {
           continue;
         }
-        if (!sprite->InEffectStep()) {
-          if (const TRect rect = sprite->CurrentRect(); !rect.IsEmpty()) {
-            GrowBy(list, rect);
+        if (item.Sprite == item.Holder) {
+          if (!item.Rect.IsEmpty()) {
+            grew = GrowBy(list, item.Rect) || grew;
           }
           continue;
         }
         // A copy that changes is in the list already; one that does not is added where it
         // touches an area, so that it is redrawn whole.
-        for (const auto& copy : CopiesOf(*sprite)) {
-          if (!copy->HasChanged(false) && !copy->Hidden && !list.empty()) {
-            GrowBy(list, copy->CurrentRect());
-          }
+        if (!item.Sprite->HasChanged(false) && !item.Sprite->Hidden) {
+          grew = GrowBy(list, item.Rect) || grew;
         }
+      }
+      if (!grew) {
+        break;
       }
     }
   } while (MergePairs(list));
 }
 
-void TKinovalyScene::Compose(Canvas& target, const TUpdateList& list) {
+void TKinovalyScene::Compose(Canvas& target, const TUpdateList& list, const TPaintList& paint) {
   if (!BackgroundShown) {
     target.Draw(0, 0, *Background);
   }
+  TPendingPaint pending;
+  for (const TPaintItem& item : paint) {
+    if (!item.Sprite->Hidden) {
+      pending.push_back(&item);
+    }
+  }
   for (const TOutputRect& area : list) {
-    ComposeRect(target, area.Area);
+    ComposeRect(target, area.Area, pending);
   }
   BackgroundShown = true;
 }
 
-void TKinovalyScene::ComposeRect(Canvas& target, const TRect& area) {
+void TKinovalyScene::ComposeRect(Canvas& target, const TRect& area, TPendingPaint& pending) {
   if (FreeResourcesPercent() < ComposeResourcePercent || area.IsEmpty()) {
     return;
   }
@@ -147,19 +186,17 @@ void TKinovalyScene::ComposeRect(Canvas& target, const TRect& area) {
     }
   }
 
-  for (const auto& sprite : SpriteList) {
-    if (!sprite->InEffectStep()) {
-      if (!sprite->Hidden) {
-        ComposeSprite(*sprite, area, *BackBuffer);
-      }
-      continue;
-    }
-    for (const auto& copy : CopiesOf(*sprite)) {
-      if (!copy->Hidden) {
-        ComposeSprite(*copy, area, *BackBuffer);
-      }
+  for (const TPaintItem* item : pending) {
+    if (!item->Sprite->Hidden) {
+      ComposeSprite(*item, area, *BackBuffer);
     }
   }
+  // A sprite that is hidden, or drawn with its old area composed, has nothing left to do in
+  // this tick.
+  std::erase_if(pending, [](const TPaintItem* item) {
+    const TSprite& sprite = *item->Sprite;
+    return sprite.Hidden || (sprite.DrawnThisTick && sprite.OldRectDone);
+  });
 
   if (!shown.IsEmpty()) {
     if (palettes) {

@@ -40,6 +40,18 @@ struct TOutputRect {
 };
 using TUpdateList = std::vector<TOutputRect>;
 
+// A sprite that is painted in a tick, or a copy painted in place of the sprite in an effect
+// step (its Holder), with the rectangle it takes in that tick. From the update step to the end
+// of the tick nothing moves a sprite that is shown, so the rectangle is worked out once.
+struct TPaintItem {
+  TSprite* Sprite = nullptr;
+  TSprite* Holder = nullptr; // Sprite itself, or the sprite whose step made the copy
+  TRect Rect;                // CurrentRect; empty for a sprite hidden in this tick
+};
+using TPaintList = std::vector<TPaintItem>;
+// The items of a paint list that still have something to do in the tick.
+using TPendingPaint = std::vector<const TPaintItem*>;
+
 // What the container of a loaded scene said, kept for inspection.
 struct TSceneSource {
   int VersionIndex = 0; // 0 until a signature was recognised
@@ -91,20 +103,6 @@ public:
   // activity and movement, the changed areas recomposed on the target, and the time one tick
   // on. Does nothing once RunsLeft is 0, and when called while a tick runs.
   void Tick();
-
-  // The steps of a tick that compose the picture (Compose.cpp), public for tests and tools.
-  // The areas that change in this tick: the old and the new rectangle of every shown sprite
-  // (or spawned copy) whose picture changes.
-  TUpdateList CollectUpdateRects();
-  // Grows the areas by every shown sprite they touch and merges them until no two of them
-  // intersect.
-  void MergeUpdateRects(TUpdateList& list);
-  // Paints the whole background first while BackgroundShown is false, then composes every
-  // area on `target`: the target is the canvas of TargetBitmap or a window's device context.
-  void Compose(Canvas& target, const TUpdateList& list);
-  // Restores one area from Background into BackBuffer, draws the sprites that lie within it
-  // in painting order and copies it to `target`; skipped while system resources are low.
-  void ComposeRect(Canvas& target, const TRect& area);
 
   std::vector<std::unique_ptr<TSprite>> SpriteList; // in file order: update and paint order
   std::unique_ptr<Bitmap> Background;               // the prepared background
@@ -180,6 +178,24 @@ private:
   void TickSound();
   void UpdateSprites();
   void AdvanceTime();
+
+  // The steps of a tick that compose the picture (Compose.cpp). The areas that change in this
+  // tick: the old and the new rectangle of every shown sprite (or spawned copy) whose picture
+  // changes.
+  TUpdateList CollectUpdateRects();
+  // What is painted, in painting order, with the rectangles it takes in this tick.
+  TPaintList PaintList();
+  // Grows the areas by every shown sprite they touch and merges them until no two of them
+  // intersect.
+  void MergeUpdateRects(TUpdateList& list, const TPaintList& paint);
+  // Paints the whole background first while BackgroundShown is false, then composes every
+  // area on `target`: the target is the canvas of TargetBitmap or a window's device context.
+  void Compose(Canvas& target, const TUpdateList& list, const TPaintList& paint);
+  // Restores one area from Background into BackBuffer, draws the sprites that lie within it
+  // in painting order and copies it to `target`; skipped while system resources are low.
+  // Drops from `pending` what has nothing left to do.
+  void ComposeRect(Canvas& target, const TRect& area, TPendingPaint& pending);
+
   void BuildBackground();
   void DrawBackgroundPicture();
   void DetachClipPlayers();

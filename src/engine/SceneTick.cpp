@@ -58,13 +58,14 @@ void TKinovalyScene::Tick() {
   UpdateSprites();
 
   TUpdateList list = CollectUpdateRects();
-  MergeUpdateRects(list);
+  const TPaintList paint = PaintList();
+  MergeUpdateRects(list, paint);
 
   BackBuffer->SetSize(ScreenWidth, ScreenHeight);
   if (TargetBitmap != nullptr) {
-    Compose(TargetBitmap->GetCanvas(), list);
+    Compose(TargetBitmap->GetCanvas(), list, paint);
   } else if (const WindowDC dc(TargetWindow); dc) {
-    Compose(*dc, list);
+    Compose(*dc, list, paint);
   }
   AdvanceTime();
 }

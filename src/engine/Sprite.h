@@ -94,7 +94,9 @@ public:
   // becomes so now (then Hidden is set and nothing is drawn). DrawnRect becomes NewRect here
   // when the old area was composed first, else in SetOldRectDone. A failure while drawing
   // the frame is dropped.
-  void Draw(Bitmap& target);
+  void Draw(Bitmap& target) { Draw(target, CurrentRect()); }
+  // The same, given CurrentRect as the caller worked it out in this tick.
+  void Draw(Bitmap& target, const TRect& current);
   // Moves on to the next frame when the current one is finished; called by a committing
   // position computation of a sprite with two or more frames. True only when an animated
   // frame finished.

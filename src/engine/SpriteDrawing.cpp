@@ -29,8 +29,8 @@ void TSprite::SetOldRectDone(bool value) {
   }
 }
 
-void TSprite::Draw(Bitmap& target) {
-  NewRect = CurrentRect();
+void TSprite::Draw(Bitmap& target, const TRect& current) {
+  NewRect = current;
   if (Hidden) {
     return;
   }

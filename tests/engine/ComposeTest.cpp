@@ -247,5 +247,33 @@ TEST_F(ComposeTest, InPaletteModeTheBuffersCarryTheFirstPicturesPalette) {
   EXPECT_TRUE(test::SamePicture(target, *expected, "palette-mode"));
 }
 
+// A spawned copy is drawn in place of its sprite, in the sprite's place in the painting order:
+// a later sprite moving across it is drawn over it, and neither is cut.
+TEST_F(ComposeTest, ACopyIsPaintedInItsSpritesPlaceUnderALaterSprite) {
+  TSprite& holder = AddSolidSprite(4, 4, clRed);
+  // A box of one point: the copy shows at (10, 10) for good after one hidden tick.
+  holder.Moving->AddStep({.Kind = skScatter,
+                          .X1 = 10,
+                          .Y1 = 10,
+                          .X2 = 11,
+                          .Y2 = 11,
+                          .Duration = -1,
+                          .CopyCount = 1,
+                          .MaxDelay = 1},
+                         &holder);
+  TSprite& mover = AddSolidSprite(4, 4, clBlue);
+  MoveRightFrom(*mover.Moving, 0, 11);
+  Start();
+  for (int tick = 1; tick <= 13; ++tick) {
+    SCOPED_TRACE("tick " + std::to_string(tick));
+    Tick();
+    if (tick >= 3) {
+      EXPECT_TRUE(test::SamePicture(
+          target, *Expected({{{10, 10, 14, 14}, clRed}, {{tick + 1, 11, tick + 5, 15}, clBlue}}),
+          "copy-under-mover-" + std::to_string(tick)));
+    }
+  }
+}
+
 } // namespace
 } // namespace kinovaly
