@@ -30,16 +30,6 @@ TColor Blend(std::int64_t i, std::int64_t n) {
              channel(GetBValue(C1), GetBValue(C2)));
 }
 
-std::unique_ptr<Bitmap> PictureOf(int w, int h, const std::function<TColor(int, int)>& color) {
-  auto picture = std::make_unique<Bitmap>(w, h);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      picture->GetCanvas().SetPixel(x, y, color(x, y));
-    }
-  }
-  return picture;
-}
-
 // A filled background of w × h with the scene's defaults and the colours C1 and C2.
 class FilledBackground : public testing::Test {
 protected:
@@ -59,7 +49,7 @@ protected:
 TEST_F(FilledBackground, TheDefaultsRunFromTopToBottom) {
   Build(9, 7);
   EXPECT_TRUE(test::SamePicture(
-      Background(), *PictureOf(9, 7, [](int, int y) { return Blend(y, 7); }), "gradient-90"));
+      Background(), *test::PictureOf(9, 7, [](int, int y) { return Blend(y, 7); }), "gradient-90"));
   EXPECT_EQ(Background().ColorAt(4, 0), C1) << "row 0 is FillColor1";
   EXPECT_FALSE(scene.BackgroundShown);
 }
@@ -68,9 +58,9 @@ TEST_F(FilledBackground, StripesAt180StartWithTheSecondColour) {
   scene.FillKind = 1;
   scene.FillAngle = 180;
   Build(6, 3);
-  EXPECT_TRUE(test::SamePicture(Background(),
-                                *PictureOf(6, 3, [](int x, int) { return x % 2 != 0 ? C1 : C2; }),
-                                "stripes-180"));
+  EXPECT_TRUE(test::SamePicture(
+      Background(), *test::PictureOf(6, 3, [](int x, int) { return x % 2 != 0 ? C1 : C2; }),
+      "stripes-180"));
 }
 
 // 400 degrees gives e = -220, limited to -180: vertical lines from the right, line i in
@@ -78,8 +68,9 @@ TEST_F(FilledBackground, StripesAt180StartWithTheSecondColour) {
 TEST_F(FilledBackground, AnAngleOf400IsLimitedToMinus180) {
   scene.FillAngle = 400;
   Build(8, 4);
-  EXPECT_TRUE(test::SamePicture(
-      Background(), *PictureOf(8, 4, [](int x, int) { return Blend(8 - x, 8); }), "angle-400"));
+  EXPECT_TRUE(test::SamePicture(Background(),
+                                *test::PictureOf(8, 4, [](int x, int) { return Blend(8 - x, 8); }),
+                                "angle-400"));
 }
 
 // At 45 degrees d is W and n is H + W; line i runs from (W, i) to (-1, i - W), one step down for
@@ -187,11 +178,11 @@ TEST_F(FilledBackground, ThePictureByLayoutInsideTheFrame) {
     layoutScene.BackgroundMode = 2;
     layoutScene.PictureLayout = c.Layout;
     layoutScene.BackgroundPictureName = "picture.bmp";
-    layoutScene.BackgroundPicture = PictureOf(c.PictureW, c.PictureH, pictureColor);
+    layoutScene.BackgroundPicture = test::PictureOf(c.PictureW, c.PictureH, pictureColor);
     layoutScene.ScreenWidth = c.W;
     layoutScene.ScreenHeight = c.H;
     layoutScene.PrepareAfterLoad();
-    EXPECT_TRUE(test::SamePicture(*layoutScene.Background, *PictureOf(c.W, c.H, c.Expected),
+    EXPECT_TRUE(test::SamePicture(*layoutScene.Background, *test::PictureOf(c.W, c.H, c.Expected),
                                   std::string("layout-") + c.Name));
   }
 }
@@ -238,7 +229,7 @@ TEST_F(FilledBackground, InPaletteModeAPictureWithAPaletteIsDrawnUnclipped) {
 TEST(ScreenBackground, TheBackgroundIsACopyOfTheDesktop) {
   HeadlessWindowDriver driver;
   ScopedWindowDriver scope(driver);
-  const auto desktop = PictureOf(50, 40, [](int x, int y) {
+  const auto desktop = test::PictureOf(50, 40, [](int x, int y) {
     return RGB(static_cast<std::uint8_t>(x * 5), static_cast<std::uint8_t>(y * 6), 33);
   });
   SetDesktopPicture(*desktop);
@@ -248,7 +239,8 @@ TEST(ScreenBackground, TheBackgroundIsACopyOfTheDesktop) {
   scene.ScreenHeight = 20;
   scene.PrepareAfterLoad();
   EXPECT_TRUE(test::SamePicture(
-      *scene.Background, *PictureOf(30, 20, [&](int x, int y) { return desktop->ColorAt(x, y); }),
+      *scene.Background,
+      *test::PictureOf(30, 20, [&](int x, int y) { return desktop->ColorAt(x, y); }),
       "desktop-copy"));
 }
 

@@ -119,4 +119,16 @@ std::unique_ptr<Bitmap> PictureFromText(const std::vector<std::string>& rows,
   return bitmap;
 }
 
+std::unique_ptr<Bitmap> PictureOf(int width, int height,
+                                  const std::function<TColor(int, int)>& color) {
+  auto bitmap = std::make_unique<Bitmap>(width, height);
+  Canvas& canvas = bitmap->GetCanvas();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      canvas.SetPixel(x, y, color(x, y));
+    }
+  }
+  return bitmap;
+}
+
 } // namespace kinovaly::test

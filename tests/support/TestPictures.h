@@ -6,6 +6,7 @@
 #include "platform/gdi/Bitmap.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -35,5 +36,10 @@ std::unique_ptr<Bitmap> LoadPng(const std::filesystem::path& path, bool* hasAlph
 std::unique_ptr<Bitmap> PictureFromText(const std::vector<std::string>& rows,
                                         const std::map<char, TColor>& legend,
                                         TPixelFormat format = pf24bit);
+
+// A device-format picture whose pixel (x, y) has the colour color(x, y), e.g. one worked out
+// from the rules that the code under test follows.
+std::unique_ptr<Bitmap> PictureOf(int width, int height,
+                                  const std::function<TColor(int, int)>& color);
 
 } // namespace kinovaly::test

@@ -77,17 +77,6 @@ protected:
   std::ostringstream out_, err_;
 };
 
-// A picture of w × h whose pixel (x, y) has the colour `color(x, y)`.
-std::unique_ptr<Bitmap> PictureOf(int w, int h, const std::function<TColor(int, int)>& color) {
-  auto picture = std::make_unique<Bitmap>(w, h);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      picture->GetCanvas().SetPixel(x, y, color(x, y));
-    }
-  }
-  return picture;
-}
-
 void FillAt(Bitmap& picture, int x, int y, int w, int h, TColor color) {
   picture.GetCanvas().Brush.Color = color;
   picture.GetCanvas().FillRect({x, y, x + w, y + h});
@@ -145,7 +134,7 @@ const std::vector<std::string> KeyedRows = {"kgggk", "ggrgg", "grrrg", "ggrgg", 
 // 4 only; display class 1 is never shown.
 std::unique_ptr<Bitmap> MovingSceneAfter(int k) {
   constexpr int W = 64, H = 48;
-  auto picture = PictureOf(W, H, [](int, int y) { return GradientRow(y, H); });
+  auto picture = test::PictureOf(W, H, [](int, int y) { return GradientRow(y, H); });
   FillAt(*picture, 3 * (k + 1), 10, 6, 4, clRed);
   for (int y = 0; y < 5; ++y) {
     for (int x = 0; x < 5; ++x) {
@@ -220,7 +209,7 @@ TEST_F(RenderCommandTest, AnAnimatedGifShowsOneImagePerTick) {
   const TColor images[] = {clRed, clLime, clBlue};
   for (int k = 1; k <= 4; ++k) {
     SCOPED_TRACE("tick " + std::to_string(k));
-    auto expected = PictureOf(8, 4, [](int, int) { return Grey; });
+    auto expected = test::PictureOf(8, 4, [](int, int) { return Grey; });
     FillAt(*expected, 3, 1, 2, 2, images[k % 3]);
     EXPECT_TRUE(test::SamePicture(*pictures[k - 1], *expected, "render-gif-" + std::to_string(k)));
   }
@@ -232,7 +221,7 @@ TEST_F(RenderCommandTest, TheScreenCopyIsTheDesktopPicture) {
   auto desktopColor = [](int x, int y) {
     return RGB(static_cast<std::uint8_t>(x * 6), static_cast<std::uint8_t>(y * 8), 77);
   };
-  SavePngFile(*PictureOf(40, 30, desktopColor), dir_ / "desktop.png");
+  SavePngFile(*test::PictureOf(40, 30, desktopColor), dir_ / "desktop.png");
   const fs::path saver = Pack(R"({"scene": {"BackgroundMode": 1}})");
 
   struct DesktopCase {
@@ -253,7 +242,7 @@ TEST_F(RenderCommandTest, TheScreenCopyIsTheDesktopPicture) {
     args.insert(args.end(), c.Desktop.begin(), c.Desktop.end());
     ASSERT_EQ(Render(args), 0) << err_.str();
     EXPECT_TRUE(test::SamePicture(*test::LoadPng(dir_ / "screen.png"),
-                                  *PictureOf(50, 20, c.Expected),
+                                  *test::PictureOf(50, 20, c.Expected),
                                   std::string("render-desktop-") + c.Name));
   }
 }
@@ -378,7 +367,8 @@ TEST_F(RenderCommandTest, TheToolRendersByName) {
             0);
   EXPECT_EQ(test::ReadFileBytes(printed).size(), picture.string().size() + 1);
   EXPECT_TRUE(test::SamePicture(*test::LoadPng(picture),
-                                *PictureOf(16, 8, [](int, int) { return Grey; }), "render-tool"));
+                                *test::PictureOf(16, 8, [](int, int) { return Grey; }),
+                                "render-tool"));
 }
 
 } // namespace
