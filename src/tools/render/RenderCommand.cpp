@@ -145,6 +145,10 @@ std::string Parse(std::span<const std::string> args, RenderArguments& parsed, bo
   if (parsed.Every && !parsed.Out->HasTickNumber()) {
     return "with --every, the name given with --out needs %d for the tick number";
   }
+  if (parsed.Every && *parsed.Every > parsed.Ticks) {
+    return "--every " + std::to_string(*parsed.Every) + " is more than --ticks " +
+           std::to_string(parsed.Ticks) + ": no picture would be written";
+  }
   return {};
 }
 
