@@ -8,6 +8,8 @@
 //   picture);
 //   Tick/N against MemcpyTouched/N: within 2 x (the restore, draw and present of the tick's
 //   areas, done with memcpy of the same bytes).
+// Ratios also gives FullRedraw/1920 against MemcpyTouched/1920 (full_per_memcpy): the most that
+// full_per_tick can reach, since no tick copies its bytes faster than memcpy does.
 #include "engine/SpriteU.h"
 #include "platform/gdi/Canvas.h"
 
@@ -227,6 +229,7 @@ void Ratios(benchmark::State& state) {
   state.counters["full_per_tick"] = fullTime / tickTime;
   state.counters["tick_per_memcpy"] = tickTime / memcpyTime;
   state.counters["tick1920_per_tick640"] = tickTime / tick640Time;
+  state.counters["full_per_memcpy"] = fullTime / memcpyTime;
 }
 BENCHMARK(Ratios)->Unit(benchmark::kMillisecond)->MinTime(2);
 
