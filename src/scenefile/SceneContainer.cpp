@@ -13,10 +13,10 @@ namespace kinovaly {
 
 namespace {
 
-// Skips a preview block when the bytes at the position are its tag and returns the size of
-// its picture; otherwise leaves the position where it was, and those bytes are the next
+// Skips a preview block when the bytes at the position are its tag and returns where its
+// picture lies; otherwise leaves the position where it was, and those bytes are the next
 // fields.
-std::optional<std::int32_t> SkipPreview(Stream& input) {
+std::optional<PreviewBlock> SkipPreview(Stream& input) {
   const std::int64_t start = input.Position();
   std::array<std::uint8_t, 1 + PreviewTag.size()> tag{};
   if (input.Read(tag.data(), tag.size()) == tag.size() && tag[0] == PreviewTag.size() &&
@@ -26,8 +26,9 @@ std::optional<std::int32_t> SkipPreview(Stream& input) {
       throw EReadError("The preview picture claims " + std::to_string(length) + " bytes, " +
                        std::to_string(input.Remaining()) + " are left");
     }
+    const PreviewBlock block{input.Position(), length};
     input.Seek(length, SeekOrigin::Current);
-    return length;
+    return block;
   }
   input.SetPosition(start);
   return std::nullopt;
@@ -39,24 +40,27 @@ SceneContainer ReadSceneContainer(Stream& input) {
   const bool compressed = DemandByte(input) != 0;
   std::string signature;
   ReadShortString(input, signature);
-  const std::optional<std::int32_t> previewSize = SkipPreview(input);
+  ContainerHeader header;
+  header.Preview = SkipPreview(input);
 
   SetSceneVersionIndex(0);
-  const int version = FindSceneVersion(signature);
-  if (version == 0) {
+  header.VersionIndex = FindSceneVersion(signature);
+  if (header.VersionIndex == 0) {
     throw EReadError("Old version is detected.");
   }
-  SetSceneVersionIndex(version);
+  SetSceneVersionIndex(header.VersionIndex);
 
-  if (version > LastVersionWithoutParameters) {
-    DemandInt32(input); // ring-buffer size, not used: the decoder's window is fixed
-    DemandInt32(input); // lookahead size, likewise
+  if (header.VersionIndex > LastVersionWithoutParameters) {
+    // Kept for the tools; the decoder's window is fixed whatever they say.
+    CompressionParameters& parameters = header.Parameters.emplace();
+    parameters.RingBufferSize = DemandInt32(input);
+    parameters.LookaheadSize = DemandInt32(input);
   }
   if (!compressed) {
-    return SceneContainer(version, previewSize, input);
+    return SceneContainer(header, input);
   }
-  return SceneContainer(version, previewSize, input,
-                        ReadSceneChunks(input, version > LastRawChunkVersion));
+  return SceneContainer(header, input,
+                        ReadSceneChunks(input, header.VersionIndex > LastRawChunkVersion));
 }
 
 } // namespace kinovaly

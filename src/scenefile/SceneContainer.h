@@ -26,34 +26,54 @@ inline constexpr int LastVersionWithoutParameters = 4;
 // The largest body the chunks may add up to (what an int32 can count).
 inline constexpr std::int64_t MaxSceneBodySize = INT32_MAX;
 
+// Where a preview block's picture lies in the input.
+struct PreviewBlock {
+  std::int64_t Position = 0; // of the picture's first byte
+  std::int32_t Size = 0;
+};
+
+// The compression parameters stored from version 5 on, which the decoder does not use.
+struct CompressionParameters {
+  std::int32_t RingBufferSize = 0;
+  std::int32_t LookaheadSize = 0;
+};
+
+// What the container's fields before the body said.
+struct ContainerHeader {
+  int VersionIndex = 0;
+  std::optional<PreviewBlock> Preview;
+  std::optional<CompressionParameters> Parameters;
+};
+
 // A container that has been read: what it said and the body it holds.
 class SceneContainer {
 public:
   // For an uncompressed container: the body is the input from its position on.
-  SceneContainer(int versionIndex, std::optional<std::int32_t> previewSize, Stream& input)
-      : versionIndex_(versionIndex), compressed_(false), previewSize_(previewSize), input_(&input) {
-  }
+  SceneContainer(const ContainerHeader& header, Stream& input)
+      : header_(header), compressed_(false), input_(&input) {}
   // For a compressed container: the body joined from its chunks.
-  SceneContainer(int versionIndex, std::optional<std::int32_t> previewSize, Stream& input,
-                 ChunkedBody body)
-      : versionIndex_(versionIndex), compressed_(true), previewSize_(previewSize), input_(&input),
-        body_(std::move(body)),
+  SceneContainer(const ContainerHeader& header, Stream& input, ChunkedBody body)
+      : header_(header), compressed_(true), input_(&input), body_(std::move(body)),
         bodyStream_(std::in_place, std::span(body_.Bytes.get(), body_.Size)) {}
 
-  int VersionIndex() const { return versionIndex_; }
+  int VersionIndex() const { return header_.VersionIndex; }
   bool Compressed() const { return compressed_; }
-  bool HasPreview() const { return previewSize_.has_value(); }
+  bool HasPreview() const { return header_.Preview.has_value(); }
   // The size of the preview picture the container skipped; nothing without a preview block.
-  std::optional<std::int32_t> PreviewSize() const { return previewSize_; }
+  std::optional<std::int32_t> PreviewSize() const {
+    return header_.Preview ? std::optional(header_.Preview->Size) : std::nullopt;
+  }
+  // Where the skipped preview picture lies in the input, for tools that take it out.
+  const std::optional<PreviewBlock>& Preview() const { return header_.Preview; }
+  const std::optional<CompressionParameters>& Parameters() const { return header_.Parameters; }
 
   // The scene body, at its first byte: the joined chunks in memory, or for an uncompressed
   // container the input stream itself just behind the container's fields.
   Stream& Body() { return bodyStream_ ? *bodyStream_ : *input_; }
 
 private:
-  int versionIndex_;
+  ContainerHeader header_;
   bool compressed_;
-  std::optional<std::int32_t> previewSize_;
   Stream* input_;
   ChunkedBody body_;
   std::optional<MemoryViewStream> bodyStream_; // over body_, whose bytes never move

@@ -55,17 +55,21 @@ TEST_F(SceneContainerTest, UncompressedBodyFollowsTheFields) {
     int Version;
     std::string AfterSignature; // the bytes between the signature and the body
     std::optional<std::int32_t> PreviewSize;
+    std::string Preview; // the preview picture's bytes
+    std::optional<std::int32_t> RingBufferSize;
   } cases[] = {
-      {"version 4 has no parameters", 4, "", {}},
-      {"version 5 has parameters", 5, std::string("\x00\x10\0\0\x3C\0\0\0", 8), {}},
-      {"preview at version 1", 1, "\x13" + tag + std::string("\x03\0\0\0JPG", 7), 3},
+      {"version 4 has no parameters", 4, "", {}, "", {}},
+      {"version 5 has parameters", 5, std::string("\x00\x10\0\0\x3C\0\0\0", 8), {}, "", 4096},
+      {"preview at version 1", 1, "\x13" + tag + std::string("\x03\0\0\0JPG", 7), 3, "JPG", {}},
       {"preview then parameters", 16,
-       "\x13" + tag + std::string("\x02\0\0\0PP", 6) + std::string(8, '\x01'), 2},
-      {"a tag of another length is not a preview", 16, "\x12" + tag, {}},
+       "\x13" + tag + std::string("\x02\0\0\0PP", 6) + std::string(8, '\x01'), 2, "PP", 0x01010101},
+      {"a tag of another length is not a preview", 16, "\x12" + tag, {}, "", 0x65725012},
       {"a tag with another text is not a preview",
        16,
        "\x13" + tag.substr(0, 18) + "!" + std::string(8, '\x01'),
-       {}},
+       {},
+       "",
+       0x65725013},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -81,6 +85,16 @@ TEST_F(SceneContainerTest, UncompressedBodyFollowsTheFields) {
     EXPECT_EQ(SceneVersionIndex(), c.Version);
     EXPECT_FALSE(container.Compressed());
     EXPECT_EQ(container.PreviewSize(), c.PreviewSize);
+    if (container.Preview()) {
+      const std::int64_t position = container.Preview()->Position;
+      EXPECT_EQ(
+          std::string(bytes.begin() + position, bytes.begin() + position + c.PreviewSize.value()),
+          c.Preview);
+    }
+    EXPECT_EQ(container.Parameters().has_value(), c.RingBufferSize.has_value());
+    if (container.Parameters()) {
+      EXPECT_EQ(container.Parameters()->RingBufferSize, c.RingBufferSize);
+    }
     EXPECT_EQ(&container.Body(), &input);
     if (c.PreviewSize || c.Version <= 4) {
       EXPECT_EQ(input.Position(), headerEnd);

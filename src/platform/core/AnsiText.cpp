@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iconv.h>
+#include <optional>
 #include <string>
 
 namespace kinovaly {
@@ -81,6 +82,27 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
 
 } // namespace
 
+std::string AnsiToUtf8(std::string_view ansi);
+
+namespace {
+
+// The byte of the code page that AnsiToUtf8 keeps by its number as this character (two bytes
+// of UTF-8 for U+0080 to U+00FF), when the code page leaves that byte undefined.
+std::optional<char> UndefinedByteOf(std::string_view character) {
+  if (character.size() != 2 || (character[0] != '\xC2' && character[0] != '\xC3')) {
+    return std::nullopt;
+  }
+  const auto codePoint =
+      static_cast<unsigned char>(((character[0] & 0x03) << 6) | (character[1] & 0x3F));
+  const char byte = static_cast<char>(codePoint);
+  if (AnsiToUtf8(std::string_view(&byte, 1)) != character) {
+    return std::nullopt;
+  }
+  return byte;
+}
+
+} // namespace
+
 int AnsiCodePage() {
   if (const char* name = std::getenv("KINOVALY_CODEPAGE")) {
     char* end = nullptr;
@@ -122,7 +144,7 @@ std::string Utf8ToAnsi(std::string_view utf8) {
       continue;
     }
     const std::size_t skip = std::min(left, Utf8SequenceLength(static_cast<unsigned char>(*in)));
-    out += '?';
+    out += UndefinedByteOf(std::string_view(in, skip)).value_or('?');
     in += skip;
     left -= skip;
   }

@@ -14,7 +14,10 @@ int AnsiCodePage();
 // Bytes the code page leaves undefined become the Unicode character of the same number, as
 // the original platform maps them; the result is always valid UTF-8.
 std::string AnsiToUtf8(std::string_view ansi);
-// Characters the code page cannot hold become '?'. Invalid UTF-8 bytes become '?' too.
+// The reverse: characters the code page cannot hold become '?', but for the characters
+// U+0080 to U+00FF that AnsiToUtf8 makes of undefined bytes, which become those bytes again, so
+// that every text of a scene file converts there and back unchanged. Invalid UTF-8 bytes
+// become '?' too.
 std::string Utf8ToAnsi(std::string_view utf8);
 
 // The text as UTF-16 code units, as the platform's wide-character calls take it; bytes are

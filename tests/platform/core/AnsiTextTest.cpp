@@ -14,6 +14,9 @@ TEST(AnsiText, Windows1252IsTheDefault) {
   EXPECT_EQ(Utf8ToAnsi("Caf\xC3\xA9 \xE2\x82\xAC"), "Caf\xE9 \x80");
   EXPECT_EQ(Utf8ToAnsi("\xD0\x96!"), "?!") << "a Cyrillic letter has no place in 1252";
   EXPECT_EQ(Utf8ToAnsi("a\xFF"), "a?") << "invalid UTF-8";
+  EXPECT_EQ(Utf8ToAnsi("a\xC2\x81\xC2\x8Dz"), "a\x81\x8Dz")
+      << "undefined bytes come back from the characters they became";
+  EXPECT_EQ(Utf8ToAnsi("\xC2\x80"), "?") << "U+0080 is not the byte 0x80 (the euro sign)";
 }
 
 TEST(AnsiText, TheEnvironmentChoosesAnotherCodePage) {
@@ -22,6 +25,8 @@ TEST(AnsiText, TheEnvironmentChoosesAnotherCodePage) {
     EXPECT_EQ(AnsiCodePage(), 1251);
     EXPECT_EQ(AnsiToUtf8("\xC0\xE1"), "\xD0\x90\xD0\xB1");
     EXPECT_EQ(Utf8ToAnsi("\xD0\x90\xD0\xB1"), "\xC0\xE1");
+    EXPECT_EQ(Utf8ToAnsi("\xC2\x98"), "\x98") << "undefined in 1251";
+    EXPECT_EQ(Utf8ToAnsi("\xC3\xA9"), "?") << "0xE9 is a Cyrillic letter in 1251, not U+00E9";
   }
   for (const char* bad : {"", "abc", "99999", "-5", "1252x"}) {
     test::ScopedEnv codePage("KINOVALY_CODEPAGE", bad);
