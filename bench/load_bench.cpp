@@ -13,6 +13,7 @@
 #include "engine/Frame.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "platform/core/FileReplacing.h"
 #include "platform/core/FileStream.h"
 #include "platform/core/MemoryStream.h"
 #include "platform/gdi/PictureMemory.h"

@@ -1,6 +1,7 @@
 // kinovaly-tool: the player's engine without a window, for people who keep, inspect, convert
 // and author saver files. Each command is a library of its own; this file only picks one.
 
+#include "tools/extract/ExtractCommand.h"
 #include "tools/info/InfoCommand.h"
 #include "tools/pack/PackCommand.h"
 #include "tools/picture/PictureCommand.h"
@@ -30,6 +31,8 @@ constexpr Command Commands[] = {
     {"info", "describe what a saver file holds, as text or JSON", kinovaly::RunInfoCommand},
     {"render", "play a saver file's scene headless and write its pictures as PNG",
      kinovaly::RunRenderCommand},
+    {"extract", "write a saver file's pictures, clips, sounds and a scene.json that packs again",
+     kinovaly::RunExtractCommand},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -3,6 +3,7 @@
 #include "SaverFile.h"
 #include "SceneDescription.h"
 
+#include "platform/core/FileReplacing.h"
 #include "platform/core/FileStream.h"
 #include "scenefile/SceneVersion.h"
 

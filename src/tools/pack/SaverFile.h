@@ -20,8 +20,4 @@ inline constexpr std::string_view PlayerStub = "#!/bin/sh\nexec kinovaly --saver
 std::vector<std::uint8_t> BuildSaverFile(const SaverDescription& saver,
                                          std::span<const std::uint8_t> player);
 
-// Writes the bytes to a temporary file beside `target` and renames it over `target`, so the
-// target is either complete or untouched. Raises EFOpenError or EWriteError.
-void WriteFileReplacing(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
-
 } // namespace kinovaly

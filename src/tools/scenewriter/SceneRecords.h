@@ -34,6 +34,8 @@ struct StepRecord {
   std::int32_t PercentFrom = 100, PercentTo = 100;
   std::uint8_t AuxFlag = 0;
   std::array<std::int32_t, 10> Extra = {8, 8, 50, 50, 6, 6, 6, 6, 0, 0};
+
+  bool operator==(const StepRecord&) const = default;
 };
 
 struct MovingRecord {
@@ -45,18 +47,24 @@ struct MovingRecord {
   std::int32_t AnchorX = 0, AnchorY = 0;
   bool FitToScreen = false;
   bool KeepAspect = false;
+
+  bool operator==(const MovingRecord&) const = default;
 };
 
 // Three texts and 428 opaque bytes, twice in every frame from version 13 on.
 struct SettingsGroupRecord {
   std::array<std::string, 3> Texts;
   std::array<std::uint8_t, 428> Data{};
+
+  bool operator==(const SettingsGroupRecord&) const = default;
 };
 
 // The bytes of a frame's embedded picture or clip.
 struct MediaRecord {
   ByteBlock Bytes;          // the file: JPEG, GIF, AVI, or anything for other kinds
   std::string ClipFileName; // kind 3: the name stored with the clip
+
+  bool operator==(const MediaRecord&) const = default;
 };
 
 struct FrameRecord {
@@ -86,11 +94,15 @@ struct FrameRecord {
   std::uint8_t Byte28 = 0, Byte29 = 0;
   std::array<std::int32_t, 12> Ints30{};
   std::array<std::uint8_t, 16> Block31{};
+
+  bool operator==(const FrameRecord&) const = default;
 };
 
 struct PeriodRecord {
   std::int32_t StartTick = 1;
   std::int32_t FinishTick = 3;
+
+  bool operator==(const PeriodRecord&) const = default;
 };
 
 struct SpriteRecord {
@@ -100,12 +112,16 @@ struct SpriteRecord {
   bool ContinueWhileHidden = false;
   std::uint8_t DisplayClass = 0;
   std::string SpriteName;
+
+  bool operator==(const SpriteRecord&) const = default;
 };
 
 struct AudioItemRecord {
   std::int32_t StartTick = 0;
   std::int32_t StopTick = 0;
   bool HasStop = false;
+
+  bool operator==(const AudioItemRecord&) const = default;
 };
 
 struct AudioFileRecord {
@@ -113,6 +129,8 @@ struct AudioFileRecord {
   std::uint8_t DeviceType = 12;
   ByteBlock Embedded; // the sound file stored in the scene; empty for none
   std::vector<AudioItemRecord> Items;
+
+  bool operator==(const AudioFileRecord&) const = default;
 };
 
 struct SceneRecord {
@@ -176,6 +194,8 @@ struct SceneRecord {
   std::uint8_t Byte68 = 0;
   std::int32_t Int69 = 0;
   ByteBlock Block81;
+
+  bool operator==(const SceneRecord&) const = default;
 };
 
 } // namespace kinovaly

@@ -109,21 +109,5 @@ TEST(SaverFile, ContainersOfEveryVersionUnpack) {
   }
 }
 
-TEST(SaverFile, ReplacingAFileLeavesNothingElseBehind) {
-  const auto dir = test::MakeScratchSubdir("replacing");
-  const auto target = dir / "saver.scr";
-  test::WriteFileText(target, "old");
-  WriteFileReplacing(target, Bytes{'n', 'e', 'w'});
-  EXPECT_EQ(test::ReadFileBytes(target), (Bytes{'n', 'e', 'w'}));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
-
-  EXPECT_THROW(WriteFileReplacing(dir / "missing" / "saver.scr", Bytes{1}), EFOpenError);
-  std::filesystem::create_directory(dir / "taken.scr");
-  EXPECT_ANY_THROW(WriteFileReplacing(dir / "taken.scr", Bytes{1}));
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.scr"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2)
-      << "the temporary file is removed when the rename fails";
-}
-
 } // namespace
 } // namespace kinovaly
