@@ -48,8 +48,11 @@ SceneRecord SeedScene() {
 } // namespace
 
 void WriteSceneSeeds(const std::filesystem::path& root) {
+  // Whole saver files, for the player's load and for the tools' record reader alike.
   const std::filesystem::path dir = root / "fuzz_scene_load";
+  const std::filesystem::path records = root / "fuzz_scene_records";
   std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(records);
   const SceneRecord scene = SeedScene();
   for (const int version : {1, 3, 9, 12, 14, 16}) {
     MemoryStream body;
@@ -60,7 +63,9 @@ void WriteSceneSeeds(const std::filesystem::path& root) {
     MemoryStream file;
     const std::vector<std::uint8_t> player = {'P'};
     WriteSaverFile(file, player, body.View(), options);
-    FileStream seed = FileStream::CreateOrTruncate(dir / ("v" + std::to_string(version)));
-    seed.WriteBuffer(file.Bytes().data(), file.Bytes().size());
+    for (const auto& folder : {dir, records}) {
+      FileStream seed = FileStream::CreateOrTruncate(folder / ("v" + std::to_string(version)));
+      seed.WriteBuffer(file.Bytes().data(), file.Bytes().size());
+    }
   }
 }

@@ -6,6 +6,7 @@
 #include "tools/pack/PackCommand.h"
 #include "tools/picture/PictureCommand.h"
 #include "tools/render/RenderCommand.h"
+#include "tools/register/RegisterCommand.h"
 
 #include <algorithm>
 #include <iostream>
@@ -33,12 +34,15 @@ constexpr Command Commands[] = {
      kinovaly::RunRenderCommand},
     {"extract", "write a saver file's pictures, clips, sounds and a scene.json that packs again",
      kinovaly::RunExtractCommand},
+    {"register", "make a saver file a screen saver of this user (xscreensaver and others)",
+     kinovaly::RunRegisterCommand},
+    {"unregister", "remove what register added", kinovaly::RunUnregisterCommand},
 };
 
 void PrintUsage(std::ostream& out) {
   out << "usage: kinovaly-tool COMMAND [ARGUMENTS]\n\ncommands:\n";
   for (const Command& command : Commands) {
-    out << "  " << command.Name << std::string(10 - command.Name.size(), ' ') << command.Summary
+    out << "  " << command.Name << std::string(12 - command.Name.size(), ' ') << command.Summary
         << "\n";
   }
   out << "\n`kinovaly-tool COMMAND --help` describes a command.\n";

@@ -259,7 +259,7 @@ TEST_F(PictureCommandTest, WrongCommandLinesAreUsageErrors) {
 TEST_F(PictureCommandTest, HelpDescribesTheProgramAndTheCommand) {
   const ToolRun program = Tool({"--help"});
   EXPECT_EQ(program.status, 0);
-  EXPECT_NE(program.out.find("  picture   decode a BMP, JPEG or GIF picture"), std::string::npos)
+  EXPECT_NE(program.out.find("  picture     decode a BMP, JPEG or GIF picture"), std::string::npos)
       << program.out;
   const ToolRun command = Tool({"picture", "--help"});
   EXPECT_EQ(command.status, 0);
