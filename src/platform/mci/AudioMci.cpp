@@ -39,7 +39,13 @@ std::uint32_t ToTmsf(std::uint32_t ms) {
 
 } // namespace
 
-AudioMciDriver::AudioMciDriver() : output_(std::make_unique<AudioOutput>()) {}
+AudioMciDriver::AudioMciDriver() : output_(std::make_unique<AudioOutput>()) {
+  open_ = [output = output_.get()](SoundKind kind, const std::filesystem::path& file) {
+    return std::make_unique<SoundDevice>(*output, kind, file);
+  };
+}
+
+AudioMciDriver::AudioMciDriver(SoundOpener open) : open_(std::move(open)) {}
 
 AudioMciDriver::~AudioMciDriver() { devices_.clear(); }
 
@@ -97,7 +103,7 @@ void AudioMciDriver::Open(std::uint32_t flags, MciOpenParams* params) {
   }
   const MciDeviceId id = FreeId();
   // Loaded before it gets its entry, so a file that fails leaves no device behind.
-  auto sound = std::make_unique<SoundDevice>(*output_, *kind, element);
+  std::unique_ptr<MciSound> sound = open_(*kind, element);
   devices_[id].Sound = std::move(sound);
   open.DeviceId = id;
 }

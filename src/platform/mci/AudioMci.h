@@ -1,6 +1,6 @@
 #pragma once
-// The process's own driver of the media control interface: real devices that play sound files
-// on the sound output.
+// The process's own driver of the media control interface: devices that play sound files on
+// the sound output, or render them wherever the SoundOpener it is given puts them.
 //
 //   "WaveAudio"  RIFF WAVE files, decoded with FFmpeg
 //   "Sequencer"  standard MIDI files, also in a RIFF RMID wrapper
@@ -14,6 +14,7 @@
 // commands and flags of Mci.h are known; any other flag is MCIERR_UNSUPPORTED_FUNCTION.
 
 #include "Mci.h"
+#include "MciSound.h"
 
 #include <map>
 #include <memory>
@@ -21,11 +22,13 @@
 namespace kinovaly {
 
 class AudioOutput;
-class SoundDevice;
 
 class AudioMciDriver : public MciDriver {
 public:
+  // Devices on the sound output.
   AudioMciDriver();
+  // Devices that `open` makes.
+  explicit AudioMciDriver(SoundOpener open);
   ~AudioMciDriver() override;
 
   MciError SendCommand(MciDeviceId device, std::uint32_t command, std::uint32_t flags,
@@ -33,7 +36,7 @@ public:
 
 private:
   struct Device {
-    std::unique_ptr<SoundDevice> Sound;
+    std::unique_ptr<MciSound> Sound;
     std::uint32_t TimeFormat = MCI_FORMAT_MILLISECONDS;
   };
 
@@ -44,7 +47,8 @@ private:
   Device& Find(MciDeviceId id);
   MciDeviceId FreeId() const;
 
-  std::unique_ptr<AudioOutput> output_; // outlives the devices
+  std::unique_ptr<AudioOutput> output_; // outlives the devices; none for devices of an opener
+  SoundOpener open_;
   std::map<MciDeviceId, Device> devices_;
 };
 

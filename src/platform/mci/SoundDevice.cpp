@@ -1,6 +1,7 @@
 #include "SoundDevice.h"
 
 #include "MciCommandError.h"
+#include "SoundFiles.h"
 #include "SoundTrackDecoder.h"
 #include "StreamRWops.h"
 #include "platform/core/FileStream.h"
@@ -18,18 +19,6 @@ namespace {
 std::uint32_t ToMilliseconds(double seconds) {
   return seconds <= 0 ? 0
                       : static_cast<std::uint32_t>(std::lround(std::min(seconds * 1000.0, 4e9)));
-}
-
-std::unique_ptr<Stream> OpenFile(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) {
-    throw EMciCommandError(MCIERR_FILE_NOT_FOUND, "no file " + file.string());
-  }
-  try {
-    return std::make_unique<FileStream>(FileStream::OpenRead(file));
-  } catch (const EStreamError& failure) {
-    throw EMciCommandError(MCIERR_INVALID_FILE, failure.what());
-  }
 }
 
 } // namespace
@@ -61,7 +50,7 @@ void SoundDevice::Load(SoundKind kind, const std::filesystem::path& file) {
 
 void SoundDevice::LoadStreamed(const std::filesystem::path& file, int musicType) {
   // The type is given, never guessed from the name: SDL2_mixer would trust the extension.
-  music_.reset(Mix_LoadMUSType_RW(MakeStreamRWops(OpenFile(file)),
+  music_.reset(Mix_LoadMUSType_RW(MakeStreamRWops(OpenSoundFile(file)),
                                   static_cast<Mix_MusicType>(musicType), 1));
   if (!music_) {
     throw EMciCommandError(MCIERR_INVALID_FILE, file.string() + ": " + Mix_GetError());
@@ -69,7 +58,7 @@ void SoundDevice::LoadStreamed(const std::filesystem::path& file, int musicType)
 }
 
 void SoundDevice::LoadDecoded(const std::filesystem::path& file, const char* container) {
-  const auto input = OpenFile(file);
+  const auto input = OpenSoundFile(file);
   try {
     decoded_ = DecodeSoundTrack(*input, container, AudioOutputRate);
   } catch (const Exception& failure) {

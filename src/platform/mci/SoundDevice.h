@@ -1,8 +1,6 @@
 #pragma once
-// One open device: a sound file loaded into SDL2_mixer, with the platform's device behaviour.
-// Play starts from the current position and goes on in the background; Stop halts it and keeps
-// the position, so the next Play goes on from there; a sound that has played to its end stands
-// at its end (position = length) and Play then plays nothing until a seek to the start.
+// One open device on the sound output: a sound file loaded into SDL2_mixer, with the
+// behaviour of MciSound.
 //
 // The device reports playing while its sound is being mixed into the output, which is ahead of
 // what is heard by one mixing buffer (about 23 ms). The position runs with the clock from the
@@ -11,6 +9,7 @@
 
 #include "AudioOutput.h"
 #include "DeviceTypes.h"
+#include "MciSound.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,24 +21,19 @@ struct _Mix_Music;
 
 namespace kinovaly {
 
-class SoundDevice {
+class SoundDevice : public MciSound {
 public:
   // Loads the file; raises EMciCommandError (MCIERR_HARDWARE without sound output,
   // MCIERR_FILE_NOT_FOUND, MCIERR_INVALID_FILE when the file is not of its kind).
   SoundDevice(AudioOutput& output, SoundKind kind, const std::filesystem::path& file);
-  ~SoundDevice();
-  SoundDevice(const SoundDevice&) = delete;
-  SoundDevice& operator=(const SoundDevice&) = delete;
+  ~SoundDevice() override;
 
-  // Plays from the current position; raises EMciCommandError(MCIERR_HARDWARE) when the mixer
-  // refuses. The sound of another device that plays is stopped first.
-  void Play();
-  void Stop();
-  void SeekToStart();
-  bool IsPlaying();
-
-  std::uint32_t PositionMs();
-  std::uint32_t LengthMs() const { return lengthMs_; }
+  void Play() override;
+  void Stop() override;
+  void SeekToStart() override;
+  bool IsPlaying() override;
+  std::uint32_t PositionMs() override;
+  std::uint32_t LengthMs() const override { return lengthMs_; }
 
 private:
   struct MusicFree {
