@@ -99,6 +99,14 @@ void SetOption(AVCodecContext& context, const char* name, const char* value) {
   av_opt_set(context.priv_data, name, value, 0);
 }
 
+void CheckSize(const PixelView& picture, int width, int height) {
+  if (picture.Width != width || picture.Height != height) {
+    throw EVideoError("a frame of " + std::to_string(picture.Width) + "x" +
+                      std::to_string(picture.Height) + " in a video of " + std::to_string(width) +
+                      "x" + std::to_string(height));
+  }
+}
+
 } // namespace
 
 std::optional<VideoFormat> VideoFormatOfFile(const std::filesystem::path& file) {
@@ -132,6 +140,41 @@ const char* VideoFormatDescription(VideoFormat format, bool withSound) {
 
 bool VideoFormatHasSound(VideoFormat format) { return RecipeOf(format).SoundEncoder != nullptr; }
 
+struct FrameConverter::State {
+  ScalerPtr Scaler;
+  FramePtr Frame;
+};
+
+FrameConverter::FrameConverter(VideoFormat format, int width, int height)
+    : state_(std::make_unique<State>()) {
+  const AVPixelFormat target = RecipeOf(format).PixelFormat;
+  if (format == VideoFormat::Gif) {
+    throw EVideoError("a GIF's frames are mapped onto its palette, not converted");
+  }
+  state_->Frame = NewFrame();
+  state_->Frame->format = target;
+  state_->Frame->width = width;
+  state_->Frame->height = height;
+  Check(av_frame_get_buffer(state_->Frame.get(), 0), "a frame");
+  state_->Scaler.reset(sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, target,
+                                      SWS_BICUBIC, nullptr, nullptr, nullptr));
+  if (!state_->Scaler) {
+    throw EVideoError("the pictures cannot be converted for the encoder");
+  }
+}
+
+FrameConverter::~FrameConverter() = default;
+
+void FrameConverter::Convert(const PixelView& picture) {
+  AVFrame& frame = *state_->Frame;
+  CheckSize(picture, frame.width, frame.height);
+  // The encoder may still hold the frame of before: it gets its own buffer then.
+  Check(av_frame_make_writable(&frame), "a frame");
+  const std::uint8_t* rows[1] = {picture.Pixels};
+  const int strides[1] = {picture.Stride};
+  sws_scale(state_->Scaler.get(), rows, strides, 0, picture.Height, frame.data, frame.linesize);
+}
+
 struct VideoWriter::State {
   VideoSettings Settings;
   Recipe Kind;
@@ -143,8 +186,8 @@ struct VideoWriter::State {
 
   CodecContextPtr Video;
   AVStream* VideoStream = nullptr;
-  ScalerPtr Scaler;
-  FramePtr Picture;
+  std::unique_ptr<FrameConverter> Converter;
+  FramePtr Picture; // a GIF's frame before it is mapped onto the palette
   FilterGraph GifFilters;
   std::int64_t Frames = 0;
 
@@ -242,17 +285,7 @@ struct VideoWriter::State {
     if (Settings.Format == VideoFormat::Gif) {
       OpenGifFilters();
     } else {
-      Picture = NewFrame();
-      Picture->format = video.pix_fmt;
-      Picture->width = video.width;
-      Picture->height = video.height;
-      Check(av_frame_get_buffer(Picture.get(), 0), "a frame");
-      Scaler.reset(sws_getContext(video.width, video.height, AV_PIX_FMT_BGR0, video.width,
-                                  video.height, video.pix_fmt, SWS_BICUBIC, nullptr, nullptr,
-                                  nullptr));
-      if (!Scaler) {
-        throw EVideoError("the pictures cannot be converted for the encoder");
-      }
+      Converter = std::make_unique<FrameConverter>(Settings.Format, video.width, video.height);
     }
   }
 
@@ -445,12 +478,7 @@ VideoWriter::~VideoWriter() = default;
 
 void VideoWriter::WriteFrame(const PixelView& picture) {
   State& state = *state_;
-  if (picture.Width != state.Settings.Width || picture.Height != state.Settings.Height) {
-    throw EVideoError("a frame of " + std::to_string(picture.Width) + "x" +
-                      std::to_string(picture.Height) + " in a video of " +
-                      std::to_string(state.Settings.Width) + "x" +
-                      std::to_string(state.Settings.Height));
-  }
+  CheckSize(picture, state.Settings.Width, state.Settings.Height);
   if (state.Settings.Format == VideoFormat::Gif) {
     CopyOpaque(picture, *state.Picture);
     state.Picture->pts = state.FrameTime(state.Frames, state.Video->time_base);
@@ -459,13 +487,10 @@ void VideoWriter::WriteFrame(const PixelView& picture) {
     state.EncodeGifFrames(false);
     return;
   }
-  Check(av_frame_make_writable(state.Picture.get()), "a frame");
-  const std::uint8_t* rows[1] = {picture.Pixels};
-  const int strides[1] = {picture.Stride};
-  sws_scale(state.Scaler.get(), rows, strides, 0, picture.Height, state.Picture->data,
-            state.Picture->linesize);
-  state.Picture->pts = state.Frames++;
-  state.EncodeVideo(state.Picture.get());
+  state.Converter->Convert(picture);
+  AVFrame& frame = *state.Converter->state_->Frame;
+  frame.pts = state.Frames++;
+  state.EncodeVideo(&frame);
   state.EncodeSoundUpTo(state.SoundFramesForVideo(), false);
 }
 

@@ -91,6 +91,26 @@ private:
   std::unique_ptr<State> state_;
 };
 
+// Converts pictures into the frames the encoder of a format other than GIF takes (YUV 4:2:0
+// for H.264 and VP9, the pictures' own RGB for FFV1), as VideoWriter does with each frame;
+// apart from the writer so that what it costs can be measured on its own.
+class FrameConverter {
+public:
+  // Raises EVideoError for GIF, which maps its frames onto a palette instead.
+  FrameConverter(VideoFormat format, int width, int height);
+  ~FrameConverter();
+  FrameConverter(const FrameConverter&) = delete;
+  FrameConverter& operator=(const FrameConverter&) = delete;
+
+  // Converts the picture, which must have the converter's size, into the converter's frame.
+  void Convert(const PixelView& picture);
+
+private:
+  friend class VideoWriter;
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // The palette of an animated GIF, gathered from all its frames (FFmpeg's palettegen): the
 // colours that matter most across the whole animation.
 class GifPalette {
