@@ -99,24 +99,33 @@ Registered RegisteredPaths(const RegistrationPaths& paths, const std::string& na
   return registered;
 }
 
-// An argument of a theme file's Exec line, quoted by the desktop entry rules where needed.
+// A text as the value of a theme file's key: backslashes escaped.
+std::string DesktopValue(std::string_view text) {
+  std::string value;
+  for (const char c : text) {
+    value += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  }
+  return value;
+}
+
+// An argument of a theme file's Exec line: in double quotes where it holds a reserved
+// character, with ", `, $ and \ escaped by a backslash inside them; % doubled.
 std::string ExecArgument(std::string_view word) {
-  std::string text;
-  const bool plain = std::all_of(word.begin(), word.end(), [](char c) {
+  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
     return std::string_view(" \t\n\"'\\><~|&;$*?#()`%=").find(c) == std::string_view::npos;
   });
-  if (plain && !word.empty()) {
+  if (plain) {
     return std::string(word);
   }
-  text = "\"";
+  std::string quoted = "\"";
   for (const char c : word) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') {
-      text += "\\\\"; // an escaping backslash, itself escaped in the value
+      quoted += '\\';
     }
-    text += c == '%' ? std::string("%%") : std::string(1, c);
+    quoted += c == '%' ? std::string("%%") : std::string(1, c);
   }
-  text += '"';
-  return text;
+  quoted += '"';
+  return quoted;
 }
 
 std::string ThemeFile(const std::string& name, const fs::path& player, const fs::path& copy) {
@@ -124,12 +133,14 @@ std::string ThemeFile(const std::string& name, const fs::path& player, const fs:
   text += "Type=Application\n";
   text += "Name=" + name + "\n";
   text += "Comment=The saver file " + name + ", played by kinovaly\n";
-  text += "TryExec=" + player.string() + "\n";
-  text += "Exec=" + ExecArgument(player.string()) + " --saver " + ExecArgument(copy.string()) +
-          " --root\n";
+  text += "TryExec=" + DesktopValue(player.string()) + "\n";
+  text += "Exec=" +
+          DesktopValue(ExecArgument(player.string()) + " --saver " + ExecArgument(copy.string()) +
+                       " --root") +
+          "\n";
   text += "NoDisplay=true\n";
   text += "Categories=Screensaver;\n";
-  text += std::string(ThemeMarkerKey) + copy.string() + "\n";
+  text += std::string(ThemeMarkerKey) + DesktopValue(copy.string()) + "\n";
   return text;
 }
 
@@ -257,8 +268,8 @@ Report UnregisterSaver(const RegistrationPaths& paths, const std::string& name) 
     }
   }
   if (const std::optional<std::string> theme = ReadText(registered.Theme);
-      theme && theme->find(std::string(ThemeMarkerKey) + registered.Copy.string() + "\n") !=
-                   std::string::npos) {
+      theme && theme->find(std::string(ThemeMarkerKey) + DesktopValue(registered.Copy.string()) +
+                           "\n") != std::string::npos) {
     fs::remove(registered.Theme);
     report.push_back("removed the screen-saver theme file " + registered.Theme.string());
   }

@@ -100,11 +100,55 @@ std::map<std::string, std::pair<std::string, fs::file_time_type>> Snapshot(const
   return files;
 }
 
+// The program and arguments of a theme file's Exec value, read by the desktop entry rules:
+// the value's escapes first, then words split at spaces, double quotes holding spaces and
+// escaping ", `, $ and \ with a backslash, and %% standing for %.
+std::vector<std::string> ExecArguments(const std::string& value) {
+  std::string text;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      const char next = value[++i];
+      text += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next;
+    } else {
+      text += value[i];
+    }
+  }
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, inWord = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted && c == '\\' && i + 1 < text.size()) {
+      word += text[++i];
+    } else if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (c == ' ' && !quoted) {
+      if (inWord) {
+        words.push_back(word);
+      }
+      word.clear();
+      inWord = false;
+    } else if (c == '%' && i + 1 < text.size() && text[i + 1] == '%') {
+      word += text[++i];
+      inWord = true;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) {
+    words.push_back(word);
+  }
+  return words;
+}
+
 class RegisterCommandTest : public testing::Test {
 protected:
   void SetUp() override {
     root_ = test::MakeScratchSubdir("register");
-    home_ = root_ / "home of ann";
+    // Characters that the shell, the settings file and a theme file each quote their own way.
+    home_ = root_ / "home of ann's $HOME \\ 50%";
     fs::create_directories(home_);
     data_ = home_ / ".local" / "share";
     // A stand-in for the player that writes down how it was started.
@@ -156,10 +200,17 @@ TEST_F(RegisterCommandTest, RegisterAddsOneLineAndUnregisterRestoresTheSettingsB
       << registered.Out;
 
   // One line more, after the last entry; every other line as it was.
-  const std::string quotedHome =
-      "'" + home_.string() + "/.local/share/kinovaly/savers/Aquarium.scr'";
+  // The copy's path in single quotes, its own quote ended and escaped, backslashes doubled
+  // for the settings file.
+  std::string quotedCopy = "'";
+  for (const char c : Copy("Aquarium").string()) {
+    quotedCopy += c == '\''   ? std::string("'\\\\''")
+                  : c == '\\' ? std::string("\\\\")
+                              : std::string(1, c);
+  }
+  quotedCopy += "'";
   const std::string entry =
-      "  \"Aquarium\"  " + player_.string() + " --saver " + quotedHome + " --root \\n\\\n";
+      "  \"Aquarium\"  " + player_.string() + " --saver " + quotedCopy + " --root \\n\\\n";
   std::string expected = Settings;
   expected.insert(expected.find("\n\n\npointerHysteresis") + 1, entry);
   EXPECT_EQ(ReadText(home_ / ".xscreensaver"), expected);
@@ -170,9 +221,11 @@ TEST_F(RegisterCommandTest, RegisterAddsOneLineAndUnregisterRestoresTheSettingsB
   EXPECT_EQ(test::ReadFileBytes(Copy("Aquarium")), test::ReadFileBytes(saver_));
   const std::string theme = ReadText(Theme("Aquarium"));
   EXPECT_NE(theme.find("\nName=Aquarium\n"), std::string::npos) << theme;
-  EXPECT_NE(theme.find("\nExec=" + player_.string() + " --saver \"" + Copy("Aquarium").string() +
-                       "\" --root\n"),
-            std::string::npos)
+  const std::size_t exec = theme.find("\nExec=");
+  ASSERT_NE(exec, std::string::npos) << theme;
+  EXPECT_EQ(
+      ExecArguments(theme.substr(exec + 6, theme.find('\n', exec + 1) - exec - 6)),
+      (std::vector<std::string>{player_.string(), "--saver", Copy("Aquarium").string(), "--root"}))
       << theme;
 
   // The entry's command, as the shell that xscreensaver starts it with reads it.
