@@ -16,9 +16,11 @@ namespace kinovaly {
 
 namespace {
 
-// Above this many pixels every row is written with the Up filter. Choosing the best of the five
-// filters for each row takes several passes over it, which on a picture this large costs more
-// than compressing it (about 3 x the time on a 65535 x 4095 picture) and gains little.
+// Above this many pixels every row is written with the Up filter and compressed at zlib's
+// fastest level. Choosing the best of the five filters for each row takes several passes over
+// it, which on a picture this large costs more than compressing it (about 3 x the time on a
+// 65535 x 4095 picture) and gains little; the fastest level takes a third less time again on
+// that picture, for a larger file.
 constexpr std::int64_t FilterChoiceMaxPixels = std::int64_t{1} << 24;
 
 // Turns the bitmap's rows, one at a time, into red, green, blue bytes.
@@ -104,6 +106,7 @@ bool EncodeRows(WriteContext* context, png_uint_32 width, png_uint_32 height) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (std::int64_t{width} * height > FilterChoiceMaxPixels) {
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, 1);
   }
   png_write_info(png, info);
   for (png_uint_32 y = 0; y < height; ++y) {
