@@ -1,12 +1,13 @@
 // kinovaly-tool: the player's engine without a window, for people who keep, inspect, convert
 // and author saver files. Each command is a library of its own; this file only picks one.
 
+#include "tools/export/ExportCommand.h"
 #include "tools/extract/ExtractCommand.h"
 #include "tools/info/InfoCommand.h"
 #include "tools/pack/PackCommand.h"
 #include "tools/picture/PictureCommand.h"
-#include "tools/render/RenderCommand.h"
 #include "tools/register/RegisterCommand.h"
+#include "tools/render/RenderCommand.h"
 
 #include <algorithm>
 #include <iostream>
@@ -34,6 +35,8 @@ constexpr Command Commands[] = {
      kinovaly::RunRenderCommand},
     {"extract", "write a saver file's pictures, clips, sounds and a scene.json that packs again",
      kinovaly::RunExtractCommand},
+    {"export", "play a saver file's scene into a video or an animated GIF, with its sound",
+     kinovaly::RunExportCommand},
     {"register", "make a saver file a screen saver of this user (xscreensaver and others)",
      kinovaly::RunRegisterCommand},
     {"unregister", "remove what register added", kinovaly::RunUnregisterCommand},
