@@ -23,7 +23,8 @@ done
 programs=(kinovaly-tool)
 if [ -e "$build/src/host/kinovaly" ] || [ -e "$prefix/bin/kinovaly" ]; then
   programs+=(kinovaly)
-  for file in "$prefix/bin/kinovaly" "$man1/kinovaly.1"; do
+  for file in "$prefix/bin/kinovaly" "$man1/kinovaly.1" \
+    "$prefix/share/xscreensaver/config/kinovaly.xml"; do
     [ -e "$file" ] || fail "$file is not installed"
   done
 fi
