@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -69,8 +72,9 @@ bool ProgramAvailable(const std::string& program) {
   return false;
 }
 
-int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& stdoutFile,
-               const std::filesystem::path& stderrFile) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::filesystem::path& stdoutFile,
+                           const std::filesystem::path& stderrFile) {
   std::vector<char*> args;
   for (const auto& a : argv) {
     args.push_back(const_cast<char*>(a.c_str()));
@@ -85,16 +89,54 @@ int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO,
                                    stderrFile.empty() ? "/dev/null" : stderrFile.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) {
+    pid_ = -1;
+  }
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
+}
+
+ChildProcess::~ChildProcess() {
+  if (Running()) {
+    ::kill(pid_, SIGKILL);
+    Wait(std::chrono::seconds(10));
+  }
+}
+
+std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
+  if (exitStatus_ || pid_ < 0) {
+    return exitStatus_;
+  }
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return exitStatus_;
+    }
+    if (done < 0 && errno != EINTR) {
+      return std::nullopt;
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void ChildProcess::Signal(int signal) const {
+  if (pid_ > 0 && !exitStatus_) {
+    ::kill(pid_, signal);
+  }
+}
+
+int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& stdoutFile,
+               const std::filesystem::path& stderrFile) {
+  ChildProcess child(argv, stdoutFile, stderrFile);
+  if (!child.Started()) {
     return -1;
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return child.Wait(std::chrono::hours(24)).value_or(-1);
 }
 
 ScopedEnv::ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {

@@ -1,12 +1,15 @@
 #pragma once
 // Helpers shared by the tests.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace kinovaly::test {
 
@@ -32,9 +35,32 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 bool ProgramAvailable(const std::string& program);
 
 // Runs a program with arguments, without a shell; returns its exit status (-1 when it could
-// not run). Standard output and error go to the given files when not empty.
+// not run or ended by a signal). Standard output and error go to the given files when not
+// empty.
 int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& stdoutFile = {},
                const std::filesystem::path& stderrFile = {});
+
+// A program started as RunProgram starts it, with the test's environment as it is now, that
+// runs beside the test. One that still runs when the object goes is killed.
+class ChildProcess {
+public:
+  ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& stdoutFile = {},
+               const std::filesystem::path& stderrFile = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  bool Running() { return Started() && !Wait(std::chrono::milliseconds(0)); }
+  // Its exit status once it has ended (-1 when a signal ended it); nothing while it still runs
+  // after `timeout`.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  void Signal(int signal) const;
+
+private:
+  pid_t pid_ = -1;
+  std::optional<int> exitStatus_;
+};
 
 // Sets an environment variable until the guard is destroyed (nullptr value unsets it).
 class ScopedEnv {

@@ -14,4 +14,6 @@ int GetSystemMetrics(int index) {
   }
 }
 
+int ScreenBitsPerPixel() { return CurrentWindowDriver().ScreenBitsPerPixel(); }
+
 } // namespace kinovaly

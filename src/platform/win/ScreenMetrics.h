@@ -23,4 +23,8 @@ inline constexpr int DefaultScreenHeight = 480;
 // primary screen in pixels; 0 for an index this layer does not know.
 int GetSystemMetrics(int index);
 
+// The bits per pixel of the screen, in place of the device capabilities of the screen's
+// device context (bits per pixel times colour planes, which are always 1 here).
+int ScreenBitsPerPixel();
+
 } // namespace kinovaly

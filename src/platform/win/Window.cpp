@@ -110,6 +110,18 @@ bool KillTimer(WindowHandle window, std::uintptr_t id) {
 int ShowCursor(bool show) { return CurrentWindowDriver().ShowCursor(show); }
 
 Canvas* GetDC(WindowHandle window) { return CurrentWindowDriver().GetDC(window); }
+
+unsigned RealizePalette(WindowHandle window, const Palette& palette) {
+  return CurrentWindowDriver().RealizePalette(window, palette);
+}
+
+bool SystemParametersInfo(unsigned action, bool on) {
+  if (action != SPI_SCREENSAVERRUNNING) {
+    return false;
+  }
+  CurrentWindowDriver().SetScreenSaverRunning(on);
+  return true;
+}
 void ReleaseDC(WindowHandle window) { CurrentWindowDriver().ReleaseDC(window); }
 
 void SetDesktopPicture(const Bitmap& picture) { CurrentWindowDriver().SetDesktopPicture(picture); }

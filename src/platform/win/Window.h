@@ -14,6 +14,7 @@
 // messages, input (keys, mouse), the quit message, then timer messages.
 
 #include "platform/gdi/Canvas.h"
+#include "platform/gdi/Palette.h"
 #include "platform/gdi/Region.h"
 
 #include <cstdint>
@@ -248,5 +249,19 @@ void SetDesktopPicture(const Bitmap& picture);
 
 // The driver's millisecond clock, which timers and message times follow.
 std::uint64_t GetMessageClock();
+
+// Realises a logical palette for a window in the foreground, in place of selecting it into
+// the window's device context and realising it there: its colours take the entries of the
+// display's palette from the first on. Returns how many entries of the display's palette
+// changed (0 when it already held those colours, or for a handle that names no window).
+// Only a palette display has such a palette; the player asks only in palette mode.
+unsigned RealizePalette(WindowHandle window, const Palette& palette);
+
+// The system parameter that tells the system a screen saver is running (the system then
+// keeps its task-switching keys to itself).
+inline constexpr unsigned SPI_SCREENSAVERRUNNING = 0x0061;
+// Sets a system parameter; only SPI_SCREENSAVERRUNNING is known (false for any other). Linux
+// has no such keys to lock: the driver only keeps the setting (ScreenSaverRunning).
+bool SystemParametersInfo(unsigned action, bool on);
 
 } // namespace kinovaly

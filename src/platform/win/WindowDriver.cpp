@@ -458,6 +458,24 @@ void WindowDriver::SetDesktopPicture(const Bitmap& picture) {
   desktop_ = std::move(copy);
 }
 
+unsigned WindowDriver::RealizePalette(WindowHandle window, const Palette& palette) {
+  if (Find(window) == nullptr) {
+    return 0;
+  }
+  const std::size_t entries = std::min(palette.size(), MaxPaletteEntries);
+  if (displayPalette_.size() < entries) {
+    displayPalette_.resize(entries, clBlack);
+  }
+  unsigned changed = 0;
+  for (std::size_t i = 0; i < entries; ++i) {
+    if (displayPalette_[i] != palette[i]) {
+      displayPalette_[i] = palette[i];
+      ++changed;
+    }
+  }
+  return changed;
+}
+
 int WindowDriver::ShowMessageBox(WindowHandle, const std::string& text, const std::string& caption,
                                  unsigned style) {
   return AnswerMessageBoxOnStandardError(text, caption, style);

@@ -63,9 +63,14 @@ public:
   Canvas* GetDC(WindowHandle window);
   void ReleaseDC(WindowHandle window);
   void SetDesktopPicture(const Bitmap& picture);
+  unsigned RealizePalette(WindowHandle window, const Palette& palette);
+  void SetScreenSaverRunning(bool on) { screenSaverRunning_ = on; }
+  bool ScreenSaverRunning() const { return screenSaverRunning_; }
 
   // The size of the primary screen in pixels.
   virtual TSize ScreenSize() = 0;
+  // The screen's bits per pixel.
+  virtual int ScreenBitsPerPixel() = 0;
   // Shows a message box and returns the button chosen (MessageBox.h). The base class writes
   // the box to standard error and answers as an absent user would.
   virtual int ShowMessageBox(WindowHandle owner, const std::string& text,
@@ -168,6 +173,8 @@ private:
   int cursorCount_ = 0;
   std::unique_ptr<Bitmap> desktop_;
   std::array<bool, 256> keysDown_{}; // by virtual key, as of the key messages handed out
+  Palette displayPalette_; // the palette display's colours, as realised last
+  bool screenSaverRunning_ = false;
 };
 
 // The driver in force.

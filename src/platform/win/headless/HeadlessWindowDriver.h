@@ -25,6 +25,8 @@ public:
 
   TSize ScreenSize() override { return screen_; }
   void SetScreenSize(int width, int height) { screen_ = {width, height}; }
+  int ScreenBitsPerPixel() override { return bitsPerPixel_; }
+  void SetScreenBitsPerPixel(int bits) { bitsPerPixel_ = bits; }
   std::uint64_t Now() override { return now_; }
   // Moves the clock forward (scheduled actions run only when a loop waits or looks for input).
   void AdvanceClock(std::uint64_t milliseconds) { now_ += milliseconds; }
@@ -94,6 +96,7 @@ private:
   void PutCursor(WindowHandle window, int x, int y);
 
   TSize screen_{640, 480};
+  int bitsPerPixel_ = 32;
   std::uint64_t now_ = 0;
   std::vector<Scheduled> scheduled_;
   std::uint64_t scheduleOrder_ = 0;

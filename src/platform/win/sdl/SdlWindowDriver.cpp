@@ -76,6 +76,14 @@ void StartVideoOnce() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       return std::string("cannot open the display: ") + SDL_GetError();
     }
+    // Without a display SDL falls back to drivers that show nothing; a player there would run
+    // unseen and unreachable. They serve only when asked for by name.
+    const char* name = SDL_GetCurrentVideoDriver();
+    const std::string_view chosen = name != nullptr ? name : "";
+    if ((chosen == "offscreen" || chosen == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return "cannot open the display: neither DISPLAY (X11) nor WAYLAND_DISPLAY names one";
+    }
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::string_view(driver) == "x11") {
@@ -163,6 +171,16 @@ TSize SdlWindowDriver::ScreenSize() {
     return {0, 0};
   }
   return {bounds.w, bounds.h};
+}
+
+int SdlWindowDriver::ScreenBitsPerPixel() {
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    return 32;
+  }
+  // SDL names no pixel format for an X display of indexed colours (8 bits and fewer).
+  return mode.format == SDL_PIXELFORMAT_UNKNOWN ? 8
+                                                : static_cast<int>(SDL_BITSPERPIXEL(mode.format));
 }
 
 std::uint64_t SdlWindowDriver::Now() { return SDL_GetTicks64(); }
@@ -401,11 +419,19 @@ WindowHandle SdlWindowDriver::HandleOfSdlWindow(std::uint32_t sdlWindowId) const
 
 void SdlWindowDriver::Handle(const SDL_Event& event) {
   switch (event.type) {
-  case SDL_QUIT: // a termination signal: every top-level window is asked to close
-    for (WindowHandle window : TopLevelWindows()) {
+  case SDL_QUIT: { // a termination signal: the top-level windows and the windows inside
+                   // other programs' windows (previews) are asked to close
+    std::vector<WindowHandle> windows = TopLevelWindows();
+    for (const auto& [window, native] : natives_) {
+      if (native->OwnChild != 0) {
+        windows.push_back(window);
+      }
+    }
+    for (const WindowHandle window : windows) {
       PostMessage(window, WM_CLOSE, 0, 0);
     }
     return;
+  }
   case SDL_SYSWMEVENT: {
     if (event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
       return;

@@ -72,6 +72,7 @@ public:
   ~SdlWindowDriver() override;
 
   TSize ScreenSize() override;
+  int ScreenBitsPerPixel() override;
   std::uint64_t Now() override;
   std::optional<TPoint> CursorPosition() override;
   int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
