@@ -2,6 +2,8 @@
 
 #include "HostTestSupport.h"
 
+#include <gmock/gmock.h>
+
 #include <unistd.h>
 
 namespace kinovaly {
@@ -75,10 +77,167 @@ TEST_F(CommandLineTest, TheSaverOptionIsTakenOutBeforeTheModeIsChosen) {
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(Host().OwnPath, std::string(cwd) + "/relative/Aquarium.scr")
       << "a relative name is taken from the current directory";
+}
 
-  for (const std::vector<std::string>& wrong :
-       {std::vector<std::string>{"/s", "--saver"}, std::vector<std::string>{"--saver", ""}}) {
-    EXPECT_THROW(TakeCommandLine(wrong), ECommandLineError);
+// What the Linux options give: the window to draw into, the window size, the period, and
+// what is left for the original switches.
+TEST_F(CommandLineTest, TheLinuxOptionsAreTakenOutWhereverTheyStand) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* xscreensaverWindow;
+    std::vector<std::string> rest;
+    std::optional<ForeignWindowTarget> drawInto;
+    std::optional<TSize> windowed;
+    std::optional<std::int32_t> timerInterval;
+    bool help;
+    TRunMode mode;
+  };
+  const ForeignWindowTarget root{true, 0};
+  const Case cases[] = {
+      {"no option", {"/s"}, nullptr, {"/s"}, {}, {}, {}, false, rmSaver},
+      {"root", {"--root"}, nullptr, {}, root, {}, {}, false, rmSaver},
+      {"decimal id",
+       {"--window-id", "4194305"},
+       nullptr,
+       {},
+       {{false, 4194305}},
+       {},
+       {},
+       false,
+       rmSaver},
+      {"hex id",
+       {"--window-id", "0x400001"},
+       nullptr,
+       {},
+       {{false, 0x400001}},
+       {},
+       {},
+       false,
+       rmSaver},
+      {"xscreensaver's variable",
+       {},
+       "0x1E00007",
+       {},
+       {{false, 0x1E00007}},
+       {},
+       {},
+       false,
+       rmSaver},
+      {"the variable names the window --root draws into",
+       {"--root"},
+       "0x1E00007",
+       {},
+       {{false, 0x1E00007}},
+       {},
+       {},
+       false,
+       rmSaver},
+      {"an id given wins over the variable",
+       {"--window-id", "77"},
+       "0x1E00007",
+       {},
+       {{false, 77}},
+       {},
+       {},
+       false,
+       rmSaver},
+      {"windowed demo",
+       {"--windowed", "800x600"},
+       nullptr,
+       {},
+       {},
+       TSize{800, 600},
+       {},
+       false,
+       rmDemo},
+      {"windowed, upper-case X",
+       {"sp", "--windowed", "320X200"},
+       nullptr,
+       {"sp"},
+       {},
+       TSize{320, 200},
+       {},
+       false,
+       rmFullScreenTest},
+      {"20 frames a second", {"--fps", "20", "/s"}, nullptr, {"/s"}, {}, {}, 50, false, rmSaver},
+      {"16 frames a second: 62.5 ms, halves to even",
+       {"--fps", "16"},
+       nullptr,
+       {},
+       {},
+       {},
+       62,
+       false,
+       rmDemo},
+      {"the slowest", {"--fps", "1"}, nullptr, {}, {}, {}, 1000, false, rmDemo},
+      {"the fastest", {"--fps", "100"}, nullptr, {}, {}, {}, 10, false, rmDemo},
+      {"help", {"/c", "--help"}, nullptr, {"/c"}, {}, {}, {}, true, rmConfig},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host() = HostState{};
+    std::vector<std::string> arguments = {"--saver", "/savers/Aquarium.exe"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const PlayerOptions options = TakeCommandLine(arguments, c.xscreensaverWindow);
+    EXPECT_EQ(Host().OwnPath, "/savers/Aquarium.exe");
+    EXPECT_EQ(Host().Arguments, c.rest);
+    ASSERT_EQ(options.DrawInto.has_value(), c.drawInto.has_value());
+    if (c.drawInto) {
+      EXPECT_EQ(options.DrawInto->Root, c.drawInto->Root);
+      EXPECT_EQ(options.DrawInto->Id, c.drawInto->Id);
+    }
+    EXPECT_EQ(Host().Hack, c.drawInto.has_value());
+    EXPECT_EQ(options.Windowed, c.windowed);
+    EXPECT_EQ(Host().TimerIntervalOverride, c.timerInterval);
+    EXPECT_EQ(options.Help, c.help);
+    ClassifyCommandLine();
+    EXPECT_EQ(Host().RunMode, c.mode);
+  }
+}
+
+TEST_F(CommandLineTest, AnOptionThatCannotBeFollowedSaysWhy) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* xscreensaverWindow;
+    const char* says;
+  } cases[] = {
+      {{"/s", "--saver"}, nullptr, "--saver needs a value"},
+      {{"--saver", ""}, nullptr, "--saver needs the name of a saver file"},
+      {{"--window-id"}, nullptr, "--window-id needs a value"},
+      {{"--window-id", "0"}, nullptr, "not '0'"},
+      {{"--window-id", "-5"}, nullptr, "not '-5'"},
+      {{"--window-id", " 12"}, nullptr, "not ' 12'"},
+      {{"--window-id", "12abc"}, nullptr, "not '12abc'"},
+      {{"--window-id", "0x"}, nullptr, "not '0x'"},
+      {{"--window-id", "4294967296"}, nullptr, "not '4294967296'"},
+      {{}, "window", "XSCREENSAVER_WINDOW does not hold an X window id: 'window'"},
+      {{"--root", "--window-id", "12"}, nullptr, "give one"},
+      {{"--windowed", "800"}, nullptr, "not '800'"},
+      {{"--windowed", "800x"}, nullptr, "not '800x'"},
+      {{"--windowed", "0x600"}, nullptr, "not '0x600'"},
+      {{"--windowed", "+800x600"}, nullptr, "not '+800x600'"},
+      {{"--windowed", "16385x600"}, nullptr, "not '16385x600'"},
+      {{"--windowed", "800x600", "--root"}, nullptr, "--windowed cannot be used"},
+      {{"--fps", "0"}, nullptr, "from 1 to 100, not '0'"},
+      {{"--fps", "101"}, nullptr, "not '101'"},
+      {{"--fps", "2.5"}, nullptr, "not '2.5'"},
+      {{"--root", "/p", "1234"}, nullptr, "leave out '/p'"},
+      {{"/c"}, "0x1E00007", "leave out '/c'"},
+      {{"--speed", "3"}, nullptr, "unknown option '--speed'"},
+  };
+  for (const auto& c : cases) {
+    std::string arguments;
+    for (const auto& a : c.arguments) {
+      arguments += " '" + a + "'";
+    }
+    SCOPED_TRACE(arguments);
+    try {
+      TakeCommandLine(c.arguments, c.xscreensaverWindow);
+      ADD_FAILURE() << "taken";
+    } catch (const ECommandLineError& error) {
+      EXPECT_THAT(error.what(), testing::HasSubstr(c.says));
+    }
   }
 }
 
