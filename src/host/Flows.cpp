@@ -1,0 +1,147 @@
+#include "Flows.h"
+
+#include "CommandLine.h"
+#include "Password.h"
+#include "SaverWindow.h"
+#include "SceneLoading.h"
+#include "ScrSaver.h"
+#include "SelfCheck.h"
+#include "Settings.h"
+#include "TempCleanup.h"
+#include "utils.h"
+
+#include "engine/Scene.h"
+#include "platform/core/ResourceGuard.h"
+#include "platform/gdi/PaletteMode.h"
+#include "platform/win/ScreenMetrics.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace kinovaly {
+
+namespace {
+
+// The deepest display that still works with palettes.
+constexpr int DeepestPaletteDisplay = 8;
+
+// Makes a scene the flow's current one (Host().Scene) for the guard's life.
+class CurrentScene {
+public:
+  explicit CurrentScene(TKinovalyScene& scene) { Host().Scene = &scene; }
+  ~CurrentScene() { Host().Scene = nullptr; }
+  CurrentScene(const CurrentScene&) = delete;
+  CurrentScene& operator=(const CurrentScene&) = delete;
+};
+
+void RegisterSaverClass(bool arrowCursor) {
+  WindowClass windowClass;
+  windowClass.ClassName = SaverWindowClass;
+  windowClass.Proc = SaverWndProc;
+  windowClass.Style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
+  windowClass.ArrowCursor = arrowCursor;
+  RegisterClass(windowClass);
+}
+
+void RunMessageLoop() {
+  Msg msg;
+  while (GetMessage(msg)) {
+    TranslateMessage(msg);
+    DispatchMessage(msg);
+  }
+}
+
+void SaveSceneSettings(TKinovalyScene& scene) {
+  SaveSettings({scene.TimerInterval, scene.SoundOn,
+                scene.MediaPlayer != nullptr && scene.MediaPlayer->Failed});
+}
+
+void RunFlowOfRunMode() {
+  switch (Host().RunMode) {
+  case rmDemo:
+  case rmSaver:
+  case rmFullScreenTest: RunFullScreenFlow(); return;
+  case rmPreview: RunPreviewFlow(); return;
+  case rmConfig:
+  case rmConfigNoSave: RunSettingsFlow(); return;
+  case rmChangePassword: ChangePassword(); return;
+  }
+}
+
+} // namespace
+
+void RunPlayer() {
+  InitResourceGuard();
+  if (!SelfCheck()) {
+    return;
+  }
+  SetPaletteMode(ScreenBitsPerPixel() <= DeepestPaletteDisplay);
+  ClassifyCommandLine();
+  CleanTempFiles();
+  try {
+    RunFlowOfRunMode();
+  } catch (const EEndProgram&) {
+    // The scene could not be read; everything the flow held has been freed on the way here.
+  }
+}
+
+void RunFullScreenFlow() {
+  HostState& host = Host();
+  {
+    // The header pass: a scene that cannot be read ends the program here, before any window.
+    TKinovalyScene header;
+    header.LoadSprites = false;
+    CurrentScene current(header);
+    LoadScene();
+  }
+  auto scene = std::make_unique<TKinovalyScene>();
+  CurrentScene current(*scene);
+  RegisterSaverClass(host.RunMode != rmSaver);
+  host.SaverWindow =
+      CreateWindowEx(WS_EX_TOPMOST, std::string(SaverWindowClass), "", WS_POPUP | WS_VISIBLE, 0, 0,
+                     GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0);
+  if (host.SaverWindow != 0) {
+    UpdateWindow(host.SaverWindow);
+    scene->Restart();
+    ShowWindow(host.SaverWindow, SW_SHOW);
+    RunMessageLoop();
+  }
+  SaveSceneSettings(*scene);
+}
+
+void RunPreviewFlow() {
+  HostState& host = Host();
+  auto scene = std::make_unique<TKinovalyScene>();
+  CurrentScene current(*scene);
+  scene->ScreenWidth = 640;
+  scene->ScreenHeight = 480;
+  host.PreviewBitmap = std::make_unique<Bitmap>();
+  RegisterSaverClass(false);
+  const auto parent = static_cast<std::uint32_t>(
+      host.Arguments.size() > 1 ? ShortStringToInt(host.Arguments[1]) : 0);
+  if (parent == 0) {
+    return;
+  }
+  GetClientRect(parent, host.PreviewRect);
+  host.SaverWindow =
+      CreateWindowEx(0, std::string(SaverWindowClass), std::string(ProductName),
+                     WS_CHILD | WS_VISIBLE, host.PreviewRect.Left, host.PreviewRect.Top,
+                     host.PreviewRect.Width(), host.PreviewRect.Height(), parent);
+  if (host.SaverWindow != 0) {
+    UpdateWindow(host.SaverWindow);
+    ShowWindow(host.SaverWindow, SW_SHOW);
+    RunMessageLoop();
+    SaveSceneSettings(*scene);
+    host.PreviewBitmap.reset();
+  }
+}
+
+void RunSettingsFlow() {
+  auto scene = std::make_unique<TKinovalyScene>();
+  CurrentScene current(*scene);
+  scene->LoadSprites = false;
+  LoadScene();
+  std::fprintf(stderr, "kinovaly: the settings dialog is not shown: this build has no dialogs\n");
+}
+
+} // namespace kinovaly
