@@ -167,6 +167,7 @@ TEST_F(SaverWindowTest, TheMessageTableOfEveryRunMode) {
       Host().Hack = hack;
       Host().Scene = &scene;
       Host().PasswordOk = false;
+      services.reset(); // its loader goes before the next one is put in place
       services = std::make_unique<test::PasswordServicesDouble>();
       const WindowHandle window =
           CreateWindowEx(0, "conformance", "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, 0);
