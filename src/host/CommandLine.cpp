@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 
+#include "SettingsDialog.h"
 #include "utils.h"
 
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -167,9 +167,7 @@ PlayerOptions TakeCommandLine(std::span<const std::string> arguments,
   host.Arguments = std::move(rest);
   host.Hack = options.DrawInto.has_value();
   if (taken.FramesPerSecond) {
-    // The settings dialog's rule: the nearest whole period, halves to even.
-    host.TimerIntervalOverride =
-        static_cast<std::int32_t>(std::nearbyint(1000.0 / *taken.FramesPerSecond));
+    host.TimerIntervalOverride = TimerIntervalForFrames(*taken.FramesPerSecond);
   }
   return options;
 }

@@ -7,6 +7,7 @@
 #include "ScrSaver.h"
 #include "SelfCheck.h"
 #include "Settings.h"
+#include "SettingsDialog.h"
 #include "TempCleanup.h"
 #include "utils.h"
 
@@ -15,7 +16,6 @@
 #include "platform/gdi/PaletteMode.h"
 #include "platform/win/ScreenMetrics.h"
 
-#include <cstdio>
 #include <memory>
 
 namespace kinovaly {
@@ -141,7 +141,7 @@ void RunSettingsFlow() {
   CurrentScene current(*scene);
   scene->LoadSprites = false;
   LoadScene();
-  std::fprintf(stderr, "kinovaly: the settings dialog is not shown: this build has no dialogs\n");
+  ShowSettingsDialog(*scene);
 }
 
 } // namespace kinovaly

@@ -3,13 +3,13 @@
 #include "Password.h"
 #include "SceneLoading.h"
 #include "ScrSaver.h"
+#include "SettingsDialog.h"
 
 #include "engine/Scene.h"
 #include "platform/core/ResourceGuard.h"
 #include "platform/gdi/PaletteMode.h"
 #include "platform/win/MessageBox.h"
 
-#include <cstdio>
 #include <exception>
 
 namespace kinovaly {
@@ -88,11 +88,6 @@ void AnimationTick(WindowHandle window) {
   }
 }
 
-void ShowAboutBoxAtClose(WindowHandle window) {
-  std::fprintf(stderr, "kinovaly: the About box is not shown: this build has no dialogs\n");
-  (void)window;
-}
-
 // Input that asks the saver to close: the password decides.
 void CloseIfPasswordPasses(WindowHandle window) {
   if (VerifyPassword(window)) {
@@ -143,7 +138,7 @@ LResult SaverWndProc(WindowHandle window, unsigned message, WParam wParam, LPara
       SystemParametersInfo(SPI_SCREENSAVERRUNNING, false);
     }
     if (mode == rmDemo && host.Scene != nullptr && host.Scene->AboutOnExit) {
-      ShowAboutBoxAtClose(window);
+      ShowAboutBox(window, *host.Scene);
     }
     PostQuitMessage(0);
     break;

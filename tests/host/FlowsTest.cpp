@@ -17,11 +17,13 @@
 #include "platform/core/TempFiles.h"
 #include "platform/gdi/PaletteMode.h"
 #include "platform/registry/Registry.h"
+#include "platform/win/Keyboard.h"
 #include "platform/win/headless/HeadlessWindowDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 namespace kinovaly {
 namespace {
@@ -45,10 +47,12 @@ protected:
     Host().Arguments = std::move(arguments);
   }
 
-  // Ends the run that the flow starts at `time`, with a key and a click.
+  // Ends the run that the flow starts at `time`: keys and a click for the saver window, Esc
+  // for the settings dialog.
   void EndRunAt(std::uint64_t time) {
     driver_.At(time, [this] {
       for (const WindowHandle window : driver_.TopLevelWindows()) {
+        driver_.PressKey(window, VK_ESCAPE);
         driver_.PressKey(window, 'A');
         driver_.Click(window, WM_LBUTTONDOWN, 1, 1);
       }
@@ -257,6 +261,37 @@ TEST_F(FlowsTest, NoTemporaryFileOutlivesTheFlows) {
     }
     EXPECT_TRUE(TempFilesLeft().empty());
     EXPECT_EQ(Host().Scene, nullptr);
+  }
+}
+
+// The settings flow shows the settings dialog over the scene read without its sprites; OK
+// stores the settings in mode 3 only, Esc nowhere.
+TEST_F(FlowsTest, TheSettingsFlowShowsTheDialogAndOkStoresInModeThreeOnly) {
+  SceneRecord record = ScenesWithEveryClass();
+  record.TimerInterval = 40;
+  test::WriteSaver(saver_, record);
+  const struct {
+    const char* sw;
+    unsigned key;
+    bool stores;
+  } cases[] = {{"/c", VK_RETURN, true}, {"pr", VK_RETURN, false}, {"/c", VK_ESCAPE, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.sw) + (c.key == VK_RETURN ? " OK" : " Esc"));
+    std::filesystem::remove(registryFile_);
+    StartHost(rmDemo, {c.sw});
+    std::size_t sprites = 99;
+    driver_.At(driver_.Now() + 300, [&] {
+      sprites = Host().Scene->SpriteList.size();
+      driver_.PressKey(Host().SaverWindow, c.key);
+    });
+    RunPlayer();
+    EXPECT_EQ(sprites, 0u) << "the dialog needs no sprites";
+    EXPECT_EQ(Host().SaverWindow, 0u) << "the dialog is gone";
+    std::map<std::string, std::string> expected;
+    if (c.stores) {
+      expected = {{"Timer Interval", "40"}, {"Play Sound", "10"}};
+    }
+    EXPECT_EQ(test::StoredSettings("SOFTWARE\\Qorvix\\Screen Savers\\Test"), expected);
   }
 }
 

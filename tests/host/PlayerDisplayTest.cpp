@@ -11,9 +11,8 @@
 #include "platform/gdi/Canvas.h"
 #include "support/TestPictures.h"
 #include "support/TestSupport.h"
+#include "support/XScreen.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -35,37 +34,6 @@ constexpr TColor Blue = 0xC00000;
 constexpr std::uint32_t Seed = 7;
 // The scenes run one cycle of this many ticks and then show their last picture.
 constexpr std::int32_t SceneTicks = 12;
-
-// The test's own connection to the display, open for the whole test program.
-Display* TestDisplay() {
-  static Display* display = XOpenDisplay(nullptr);
-  return display;
-}
-
-// The screen's pixels in rect.
-std::unique_ptr<Bitmap> Screenshot(const TRect& rect) {
-  Display* display = TestDisplay();
-  XImage* image = XGetImage(display, DefaultRootWindow(display), rect.Left, rect.Top,
-                            static_cast<unsigned>(rect.Width()),
-                            static_cast<unsigned>(rect.Height()), AllPlanes, ZPixmap);
-  auto picture = std::make_unique<Bitmap>(rect.Width(), rect.Height(), pfDevice);
-  for (int y = 0; image != nullptr && y < rect.Height(); ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(picture->ScanLine(y));
-    for (int x = 0; x < rect.Width(); ++x) {
-      row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
-    }
-  }
-  if (image != nullptr) {
-    XDestroyImage(image);
-  }
-  return picture;
-}
-
-TRect ScreenRect() {
-  Display* display = TestDisplay();
-  return {0, 0, DisplayWidth(display, DefaultScreen(display)),
-          DisplayHeight(display, DefaultScreen(display))};
-}
 
 bool SamePixels(const Bitmap& a, const Bitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) {
@@ -185,12 +153,12 @@ protected:
                              std::chrono::milliseconds timeout = 10s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     do {
-      if (const auto shown = Screenshot(rect); shown && SamePixels(*shown, expected)) {
+      if (const auto shown = test::Screenshot(rect); shown && SamePixels(*shown, expected)) {
         return true;
       }
       std::this_thread::sleep_for(20ms);
     } while (std::chrono::steady_clock::now() < end);
-    EXPECT_TRUE(test::SamePicture(*Screenshot(rect), expected, "player_display"));
+    EXPECT_TRUE(test::SamePicture(*test::Screenshot(rect), expected, "player_display"));
     return false;
   }
 
@@ -198,7 +166,7 @@ protected:
   static bool WaitForColor(int x, int y, TColor color, std::chrono::milliseconds timeout = 10s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     do {
-      if (Screenshot({x, y, x + 1, y + 1})->ColorAt(0, 0) == color) {
+      if (test::Screenshot({x, y, x + 1, y + 1})->ColorAt(0, 0) == color) {
         return true;
       }
       std::this_thread::sleep_for(10ms);
@@ -283,7 +251,7 @@ TEST_F(PlayerDisplayTest, ThePreviewDrawsIntoAnotherProgramsWindowAndEndsWithIt)
     ASSERT_NE(parent.Id(), 0u);
     const auto player = Play({"--saver", saver, "/p", std::to_string(parent.Id())});
     EXPECT_TRUE(WaitForColor(55, 65, Blue)) << Stderr();
-    EXPECT_NE(Screenshot({49, 59, 50, 60})->ColorAt(0, 0), Blue) << "only inside the parent";
+    EXPECT_NE(test::Screenshot({49, 59, 50, 60})->ColorAt(0, 0), Blue) << "only inside the parent";
     if (parentGoes) {
       parent.End();
     } else {

@@ -306,6 +306,37 @@ TEST_F(SaverWindowTest, ADemoClosesAtTheEndOfItsSceneWhenTheSceneSaysSo) {
   }
 }
 
+// A demo whose scene asks for it shows the About box as its window goes; the saver window
+// ignores everything meanwhile. The full-screen test and a scene without it show none.
+TEST_F(SaverWindowTest, ADemoShowsTheAboutBoxAsItClosesWhenTheSceneAsks) {
+  const struct {
+    TRunMode mode;
+    bool aboutOnExit;
+    bool shows;
+  } cases[] = {{rmDemo, true, true}, {rmDemo, false, false}, {rmFullScreenTest, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.aboutOnExit ? ", About on exit" : ""));
+    SceneRecord scene = test::PlainScene(Blue);
+    scene.AboutOnExit = c.aboutOnExit;
+    scene.AboutCaption = "About the scene";
+    UseScene(scene);
+    Screen screen;
+    WindowHandle box = 0;
+    LResult whileShown = -1;
+    screen.At(1000, [&](HeadlessWindowDriver& driver, WindowHandle window) {
+      box = Host().InfoBoxWindow;
+      whileShown = SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+      driver.PressKey(box, VK_RETURN);
+    });
+    EXPECT_EQ(RunFullScreen(c.mode, screen, 500), c.shows ? 1000u : 500u);
+    EXPECT_EQ(box != 0, c.shows);
+    if (c.shows) {
+      EXPECT_EQ(whileShown, 0);
+    }
+    EXPECT_EQ(Host().InfoBoxWindow, 0u);
+  }
+}
+
 // The first tick reads the scene, draws into the window and paces the animation by the
 // scene's period, or the stored one, or the one --fps asks for.
 TEST_F(SaverWindowTest, TheFirstTickLoadsTheSceneAndPacesTheAnimation) {
@@ -436,9 +467,8 @@ TEST_F(SaverWindowTest, ThePreviewStretchesTheScenesPictureIntoItsParent) {
       {{'b', Blue}, {'r', Red}});
   EXPECT_TRUE(test::SamePicture(*shown, *expected, "preview_stretch"));
   EXPECT_FALSE(Host().PreviewBitmap) << "freed at the end";
-  Registry registry;
-  ASSERT_TRUE(registry.OpenKeyReadOnly("SOFTWARE\\Qorvix\\Screen Savers\\Test"));
-  EXPECT_EQ(registry.ReadString("CRC Checked"), "1") << "a preview marks the file checked";
+  EXPECT_EQ(test::StoredSettings("SOFTWARE\\Qorvix\\Screen Savers\\Test")["CRC Checked"], "1")
+      << "a preview marks the file checked";
 }
 
 // On a palette display the window realises the palette of the scene's background; when

@@ -5,8 +5,20 @@
 
 namespace kinovaly::test {
 
+namespace {
+
+// One connection for the whole test program: with a connection opened and closed every few
+// milliseconds by a test that polls the screen, the program under test now and then failed to
+// open its own (SDL: "x11 not available").
+Display* TestDisplay() {
+  static Display* display = XOpenDisplay(nullptr);
+  return display;
+}
+
+} // namespace
+
 std::unique_ptr<Bitmap> Screenshot(const TRect& rect) {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = TestDisplay();
   if (display == nullptr) {
     return nullptr;
   }
@@ -23,19 +35,16 @@ std::unique_ptr<Bitmap> Screenshot(const TRect& rect) {
   if (image != nullptr) {
     XDestroyImage(image);
   }
-  XCloseDisplay(display);
   return picture;
 }
 
 TRect ScreenRect() {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = TestDisplay();
   if (display == nullptr) {
     return {};
   }
-  const TRect rect{0, 0, DisplayWidth(display, DefaultScreen(display)),
-                   DisplayHeight(display, DefaultScreen(display))};
-  XCloseDisplay(display);
-  return rect;
+  return {0, 0, DisplayWidth(display, DefaultScreen(display)),
+          DisplayHeight(display, DefaultScreen(display))};
 }
 
 } // namespace kinovaly::test
