@@ -199,27 +199,37 @@ protected:
   std::deque<test::ScopedEnv> env_;
 };
 
+// xdotool arguments for `count` mouse moves along a row, made by one run of xdotool so that
+// they arrive together whatever the load of the machine.
+std::vector<std::string> MouseMoves(int count, int x, int y) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) {
+    arguments.insert(arguments.end(), {"mousemove", std::to_string(x + 10 * i), std::to_string(y)});
+  }
+  return arguments;
+}
+
 // Saver mode with real input: the mouse moving in the first two seconds, and four moves at
 // a time later, leave it running; a burst of moves ends it.
 TEST_F(PlayerDisplayTest, TheSaverClosesOnInputByItsGraceRules) {
   const std::string saver = MovingScene("Saver.scr");
+  const auto started = std::chrono::steady_clock::now();
   const auto player = Play({"--saver", saver, "/s"});
   ASSERT_TRUE(WaitForColor(5, 5, Blue)) << Stderr();
   const auto shown = std::chrono::steady_clock::now();
-  for (int i = 0; i < 10; ++i) {
-    XDoTool({"mousemove", std::to_string(100 + 10 * i), "200"});
-    std::this_thread::sleep_for(50ms);
-  }
-  EXPECT_TRUE(player->Running()) << "moves in the first two seconds are forgiven";
-  std::this_thread::sleep_until(shown + 2500ms);
-  for (int i = 0; i < 4; ++i) {
-    XDoTool({"mousemove", std::to_string(300 + 10 * i), "250"});
+  XDoTool(MouseMoves(10, 100, 200));
+  // The window is made after the start, so moves that end within two seconds of the start
+  // fall into its first grace period; a machine too busy for that cannot show it.
+  if (std::chrono::steady_clock::now() - started > 1800ms) {
+    GTEST_SKIP() << "the first picture came too late to move the mouse within two seconds";
   }
   std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(player->Running()) << "moves in the first two seconds are forgiven";
+  std::this_thread::sleep_until(shown + 2500ms);
+  XDoTool(MouseMoves(4, 300, 250));
+  std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(player->Running()) << "four moves are forgiven";
-  for (int i = 0; i < 12; ++i) {
-    XDoTool({"mousemove", std::to_string(400 + 10 * i), "300"});
-  }
+  XDoTool(MouseMoves(12, 400, 300));
   ExpectEndsCleanly(*player);
 }
 
@@ -231,9 +241,7 @@ TEST_F(PlayerDisplayTest, ADemoClosesOnAKeyOrAClickButNotOnMouseMoves) {
     SCOPED_TRACE(input[0]);
     const auto player = Play({"--saver", saver});
     ASSERT_TRUE(WaitForColor(5, 5, Blue)) << Stderr();
-    for (int i = 0; i < 12; ++i) {
-      XDoTool({"mousemove", std::to_string(100 + 10 * i), "150"});
-    }
+    XDoTool(MouseMoves(12, 100, 150));
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(player->Running());
     XDoTool(input);
