@@ -81,10 +81,16 @@ struct LinuxOption {
   void (*Take)(TakenOptions& options, std::string_view value);
 };
 
+void TakeRoot(TakenOptions& options, std::string_view) { options.Root = true; }
+
+// xscreensaver's own programs spell the window options with one dash; no original switch
+// begins "-R" or "-W", so both spellings are taken.
 constexpr LinuxOption LinuxOptions[] = {
     {"--saver", true, TakeSaver},
-    {"--root", false, [](TakenOptions& options, std::string_view) { options.Root = true; }},
+    {"--root", false, TakeRoot},
+    {"-root", false, TakeRoot},
     {"--window-id", true, TakeWindowId},
+    {"-window-id", true, TakeWindowId},
     {"--windowed", true, TakeWindowed},
     {"--fps", true, TakeFramesPerSecond},
     {"--help", false, [](TakenOptions& options, std::string_view) { options.Help = true; }},
@@ -137,12 +143,11 @@ PlayerOptions TakeCommandLine(std::span<const std::string> arguments,
     option->Take(taken, option->TakesValue ? std::string_view(arguments[++i]) : "");
   }
 
-  if (taken.Root && taken.WindowId) {
-    throw ECommandLineError("--root and --window-id both name the window to draw into; give one");
-  }
   PlayerOptions options;
   options.Help = taken.Help;
   options.Windowed = taken.Windowed;
+  // The window named most precisely wins: xscreensaver's preview adds -window-id to a command
+  // that may already hold -root.
   if (taken.WindowId) {
     options.DrawInto = ForeignWindowTarget{false, *taken.WindowId};
   } else if (xscreensaverWindow != nullptr) {
@@ -201,7 +206,7 @@ Options:
   --help            show this text and end
 
 A hack plays the saver's scene without handling input: xscreensaver ends it, and locks the
-screen when asked to. The variable XSCREENSAVER_WINDOW counts as --window-id when neither
+screen when asked to. -root and -window-id ID, with one dash, are taken as well. The variable XSCREENSAVER_WINDOW counts as --window-id when neither
 --root nor --window-id is given.
 )";
 }

@@ -48,10 +48,9 @@ inline constexpr std::int32_t MaxFramesPerSecond = 100;
 // Host().OwnPath (the --saver file made absolute, links not resolved so that the settings
 // follow the name the user gave; else the real path of the running executable),
 // Host().Arguments (what is left), Host().Hack and Host().TimerIntervalOverride (--fps).
-// `xscreensaverWindow` is the value of XSCREENSAVER_WINDOW (nullptr when unset); it counts as
-// --window-id when neither
-// --window-id nor --root is given. Raises ECommandLineError for an unknown option, an option
-// without its value, a value that is not what the option takes, --root with --window-id,
+// `xscreensaverWindow` is the value of XSCREENSAVER_WINDOW (nullptr when unset); it names the
+// window when --window-id does not, and wins over --root. Raises ECommandLineError for an
+// unknown option, an option without its value, a value that is not what the option takes,
 // --windowed with a window to draw into, and a switch given to a hack (a hack always runs
 // the saver).
 PlayerOptions TakeCommandLine(std::span<const std::string> arguments,
