@@ -199,6 +199,20 @@ protected:
   std::deque<test::ScopedEnv> env_;
 };
 
+// Full screen, the player shows what kinovaly-tool render draws of the same tick with the
+// same seed: the scene runs one cycle and keeps its last picture, which both must match to
+// the pixel (the line, the scattered copies the seed placed, the background).
+TEST_F(PlayerDisplayTest, TheFullScreenWindowShowsWhatRenderDrawsOfTheSameTick) {
+  const std::string saver = MovingScene("Test.scr");
+  const TRect screen = test::ScreenRect();
+  const std::unique_ptr<Bitmap> expected = Rendered(saver, screen.Width(), screen.Height());
+  ASSERT_NE(expected, nullptr);
+  const auto player = Play({"--saver", saver, "sp"});
+  EXPECT_TRUE(WaitForPicture(screen, *expected)) << Stderr();
+  XDoTool({"key", "Escape"});
+  ExpectEndsCleanly(*player);
+}
+
 // xdotool arguments for `count` mouse moves along a row, made by one run of xdotool so that
 // they arrive together whatever the load of the machine.
 std::vector<std::string> MouseMoves(int count, int x, int y) {
@@ -220,8 +234,10 @@ TEST_F(PlayerDisplayTest, TheSaverClosesOnInputByItsGraceRules) {
   XDoTool(MouseMoves(10, 100, 200));
   // The window is made after the start, so moves that end within two seconds of the start
   // fall into its first grace period; a machine too busy for that cannot show it.
-  if (std::chrono::steady_clock::now() - started > 1800ms) {
-    GTEST_SKIP() << "the first picture came too late to move the mouse within two seconds";
+  if (const auto took = std::chrono::steady_clock::now() - started; took > 1800ms) {
+    GTEST_SKIP() << "the first picture and the moves took "
+                 << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                 << " ms, too late for the first two seconds (the headless table covers them)";
   }
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(player->Running()) << "moves in the first two seconds are forgiven";
