@@ -6,8 +6,7 @@
 // The container alone is read too, to show how much of a load the chunks are. Each load's
 // peak of bytes held through operator new is measured against the body size.
 
-#include "jpeg_file.h"
-#include "lzh_samples.h"
+#include "photo_saver.h"
 #include "scratch_folder.h"
 
 #include "engine/Frame.h"
@@ -38,61 +37,15 @@
 namespace kinovaly {
 namespace {
 
-constexpr int Width = 1024;
-constexpr int Height = 768;
-constexpr int BitmapFrames = 19;
-constexpr int JpegFrames = 20;
 constexpr unsigned ThreadCounts[] = {1, 2, 4, 8};
 constexpr double Target = 0.6; // the most time 2 threads may take, against 1
 
-// A photograph as a JPEG file of quality 90.
-std::vector<std::uint8_t> PhotographJpeg(std::uint32_t seed) {
-  std::vector<std::uint8_t> rgb = samples::PhotographPixels(Width, Height, seed);
-  for (std::size_t i = 0; i < rgb.size(); i += 3) {
-    std::swap(rgb[i], rgb[i + 2]); // the samples are blue-green-red
-  }
-  return bench::JpegFile(rgb, Width, Height, 90);
-}
-
-// The saver file: one sprite whose frames are the photographs.
-struct PhotoSaver {
-  std::filesystem::path File;
-  std::size_t FileSize = 0;
-  std::size_t BodySize = 0;
-};
-
-PhotoSaver MakePhotoSaver(const std::filesystem::path& folder) {
-  SaverDescription saver;
-  SpriteRecord sprite;
-  sprite.Periods.push_back({1, 100});
-  for (int i = 0; i < BitmapFrames + JpegFrames; ++i) {
-    FrameRecord frame;
-    frame.Width = Width;
-    frame.Height = Height;
-    const auto seed = static_cast<std::uint32_t>(100 + i);
-    if (i < BitmapFrames) {
-      frame.Bitmap = samples::PhotographBitmapFile(Width, Height, seed);
-    } else {
-      frame.HasMedia = true;
-      frame.MediaKind = 1;
-      frame.Media = MediaRecord{PhotographJpeg(seed), ""};
-    }
-    sprite.Frames.push_back(std::move(frame));
-  }
-  saver.Scene.Sprites.push_back(std::move(sprite));
-
-  PhotoSaver made;
-  MemoryStream body;
-  WriteSceneBody(body, saver.Scene, saver.VersionIndex);
-  made.BodySize = static_cast<std::size_t>(body.Size());
-  const std::vector<std::uint8_t> file =
-      BuildSaverFile(saver, std::span(reinterpret_cast<const std::uint8_t*>(PlayerStub.data()),
-                                      PlayerStub.size()));
-  made.FileSize = file.size();
-  made.File = folder / "Photographs.scr";
-  WriteFileReplacing(made.File, file);
-  return made;
-}
+using bench::BitmapFrames;
+using bench::Height;
+using bench::JpegFrames;
+using bench::MakePhotoSaver;
+using bench::PhotoSaver;
+using bench::Width;
 
 // The bytes the decoded pictures of a loaded scene hold.
 std::size_t PictureBytes(const TKinovalyScene& scene) {
