@@ -5,6 +5,7 @@
 #include "jpeg_file.h"
 #include "lzh_samples.h"
 
+#include "platform/core/FileReplacing.h"
 #include "platform/core/MemoryStream.h"
 #include "tools/pack/SaverFile.h"
 #include "tools/scenewriter/RecordWriters.h"
