@@ -6,6 +6,7 @@
 
 #include "platform/core/BinaryIO.h"
 #include "platform/core/Errors.h"
+#include "platform/core/HugePages.h"
 
 #include <algorithm>
 #include <array>
@@ -250,6 +251,7 @@ ChunkedBody ReadSceneChunks(Stream& input, bool lzh) {
 
   ChunkedBody body;
   body.Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(plan.BodySize + plan.OverrunRoom);
+  AdviseHugePages(body.Bytes.get(), plan.BodySize + plan.OverrunRoom);
   if (lzh) {
     body.Size = DecodeChunks(input, plan, body.Bytes.get());
   } else {

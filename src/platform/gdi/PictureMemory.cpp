@@ -2,6 +2,8 @@
 
 #include "GraphicsErrors.h"
 
+#include "platform/core/HugePages.h"
+
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -78,6 +80,8 @@ PixelBuffer::PixelBuffer(std::size_t words) {
     }
     throw std::bad_alloc();
   }
+  // Fresh memory from calloc is not written yet; memory it reuses already has its pages.
+  AdviseHugePages(memory, words * sizeof(std::uint32_t));
   words_ = memory;
   size_ = words;
   account_ = openBudget;
