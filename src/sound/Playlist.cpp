@@ -1,14 +1,12 @@
 #include "Playlist.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/core/TempFiles.h"
 
 namespace kinovaly {
 
 TAudioFile::~TAudioFile() {
   if (IsTemporary) {
-    std::error_code ignored;
-    std::filesystem::remove(FileName, ignored);
+    RemoveTempFile(FileName);
   }
 }
 

@@ -34,6 +34,7 @@ void ExtractEmbeddedCopy(TAudioFile& entry, Stream& stream, std::int32_t size) {
   std::filesystem::remove(target, ignored);
   try {
     FileStream file = FileStream::CreateExclusive(target);
+    RememberTempFile(target);
     file.CopyFrom(stream, size);
   } catch (const Exception&) {
     // No target, or the copy failed: the caller moves the stream past the data.

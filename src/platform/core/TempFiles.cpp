@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +39,45 @@ std::filesystem::path PrivateDirectoryPath() {
   throw ETempDirectoryError(message);
 }
 
+// Lives until the static objects are destroyed at exit, and takes the remembered files with it.
+class MadeFiles {
+public:
+  ~MadeFiles() {
+    for (const std::filesystem::path& path : paths_) {
+      ::unlink(path.c_str());
+    }
+  }
+  void Add(const std::filesystem::path& path) {
+    const std::lock_guard lock(mutex_);
+    paths_.insert(path);
+  }
+  void Remove(const std::filesystem::path& path) {
+    const std::lock_guard lock(mutex_);
+    ::unlink(path.c_str());
+    paths_.erase(path);
+  }
+  bool Contains(const std::filesystem::path& path) {
+    const std::lock_guard lock(mutex_);
+    return paths_.contains(path);
+  }
+
+private:
+  std::mutex mutex_;
+  std::set<std::filesystem::path> paths_;
+};
+
+MadeFiles& Made() {
+  static MadeFiles files;
+  return files;
+}
+
 } // namespace
+
+void RememberTempFile(const std::filesystem::path& path) { Made().Add(path); }
+
+void RemoveTempFile(const std::filesystem::path& path) { Made().Remove(path); }
+
+bool IsRememberedTempFile(const std::filesystem::path& path) { return Made().Contains(path); }
 
 std::filesystem::path TempDirectory() {
   const std::filesystem::path dir = PrivateDirectoryPath();

@@ -23,6 +23,15 @@ public:
 // why on standard error (once for each reason).
 std::filesystem::path TempDirectory();
 
+// The files that this process made in the temporary directory and has not removed yet. Whatever
+// is still remembered when the process ends through exit() is removed then (Xlib, for one, ends
+// the process that way when the display goes away), so that no copy of a sound or clip stays.
+void RememberTempFile(const std::filesystem::path& path);
+// Removes the file (one already gone is no error) and forgets it.
+void RemoveTempFile(const std::filesystem::path& path);
+// Whether the file is one of those remembered: a file that this process still uses.
+bool IsRememberedTempFile(const std::filesystem::path& path);
+
 // The tag in the name of every temporary file of the player; start-up removes leftovers
 // that carry it.
 const std::string& TempTag();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +52,29 @@ TEST(TempFiles, AnUnsafeDirectoryIsRefused) {
   } catch (const ETempDirectoryError& error) {
     EXPECT_NE(std::string(error.what()).find("not a directory"), std::string::npos) << error.what();
   }
+}
+
+TEST(TempFiles, FilesStillInUseWhenTheProcessExitsAreRemoved) {
+  const auto dir = test::MakeScratchSubdir("exit-d");
+  const auto used = dir / "chime.wav";
+  const auto removed = dir / "clip.avi";
+  const auto strange = dir / "not ours.txt";
+  EXPECT_EXIT(
+      {
+        for (const auto& path : {used, removed, strange}) {
+          test::WriteFileText(path, "data");
+        }
+        RememberTempFile(used);
+        RememberTempFile(removed);
+        RemoveTempFile(removed);
+        std::exit(IsRememberedTempFile(used) && !IsRememberedTempFile(removed) &&
+                          !std::filesystem::exists(removed)
+                      ? 3
+                      : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
+  EXPECT_FALSE(std::filesystem::exists(used)) << "exit() as Xlib calls it when the display goes";
+  EXPECT_TRUE(std::filesystem::exists(strange)) << "only the process's own files go";
 }
 
 TEST(TempFiles, BareFileNames) {

@@ -380,6 +380,17 @@ TEST_F(SdlWindowTest, AHackDrawsStraightIntoTheGivenWindowUntilItIsDestroyed) {
   };
   RunLoopFor(10, window);
   EXPECT_FALSE(IsWindow(window));
+
+  // SDL goes on asking about the window, and about a parent it could no longer read, so about
+  // a window that never existed; Xlib's own handler would end the process there.
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, 0x1FFFFFF0, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  XSync(display, False);
+  XCloseDisplay(display);
 }
 
 TEST_F(SdlWindowTest, AWindowIdThatNamesNoWindowIsAClearError) {

@@ -34,6 +34,13 @@ int HandleError(Display* display, XErrorEvent* error) {
   if (state.ignored.contains(error->resourceid)) {
     return 0;
   }
+  // Once another program's window is gone, SDL's own requests about it fail too, some naming
+  // a parent that SDL could no longer read and so a window id that never existed. In a run
+  // inside such a window none of that may end the process: its destruction ends the run.
+  if (!state.ignored.empty() &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    return 0;
+  }
   return state.previous != nullptr ? state.previous(display, error) : 0;
 }
 

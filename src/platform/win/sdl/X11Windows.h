@@ -27,7 +27,8 @@ struct Size {
 };
 
 // Installs the error handler for the life of the object: errors about the windows named with
-// IgnoreErrorsFor are dropped, all others go to the handler that was there before.
+// IgnoreErrorsFor are dropped, and once any window is named, every error about a window that
+// does not exist; all others go to the handler that was there before.
 class ErrorHandlerScope {
 public:
   ErrorHandlerScope();
