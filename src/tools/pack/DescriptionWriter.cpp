@@ -1,28 +1,20 @@
 #include "DescriptionWriter.h"
 
-#include "platform/core/AnsiText.h"
 #include "scenefile/SceneVersion.h"
+#include "tools/scenejson/SceneJsonWriter.h"
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
 
 namespace kinovaly {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using scenejson::Json;
+using scenejson::Text;
+using scenejson::TextList;
 using Place = DescribedMedia::Place;
 
 constexpr std::int32_t ClipKind = 3;
-
-Json Text(const std::string& ansi) { return AnsiToUtf8(ansi); }
-
-Json TextList(const std::vector<std::string>& list) {
-  Json array = Json::array();
-  for (const std::string& text : list) {
-    array.push_back(Text(text));
-  }
-  return array;
-}
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
   static constexpr char Digits[] = "0123456789abcdef";
@@ -75,83 +67,75 @@ private:
   Json json_ = Json::object();
 };
 
-class Writer {
+// The records as the shared writer reads them, with what only the description holds: each
+// picture, clip, sound and preview named by its file, the container's compression parameters
+// and the reserved fields, so that pack gives back the same file.
+class RecordSource {
 public:
-  explicit Writer(const MediaFileNamer& nameFile) : nameFile_(nameFile) {}
+  RecordSource(const SaverDescription& saver, const MediaFileNamer& nameFile)
+      : saver_(saver), nameFile_(nameFile) {}
 
-  Json Saver(const SaverDescription& saver) {
-    Json json;
-    json["signature"] = std::string(SceneVersionSignatures.at(saver.VersionIndex - 1));
-    json["version_index"] = saver.VersionIndex;
-    json["compressed"] = saver.Compressed;
-    if (saver.Preview) {
-      json["preview"] = nameFile_({Place::Preview, 0, 0, 0, *saver.Preview, ""});
+  static const auto& Sprites(const SceneRecord& scene) { return scene.Sprites; }
+  static const auto& Periods(const SpriteRecord& sprite) { return sprite.Periods; }
+  static const auto& Frames(const SpriteRecord& sprite) { return sprite.Frames; }
+  static const MovingRecord& Moving(const SpriteRecord& sprite) { return sprite.Moving; }
+  static const std::string& FileName(const AudioFileRecord& sound) { return sound.FileName; }
+  static double StartX(const StepRecord& step) { return step.StartX; }
+  static double StartY(const StepRecord& step) { return step.StartY; }
+
+  void AddContainerKeys(Json& json) const {
+    if (saver_.Preview) {
+      json["preview"] = nameFile_({Place::Preview, 0, 0, 0, *saver_.Preview, ""});
     }
-    json["ring_buffer_size"] = saver.RingBufferSize;
-    json["lookahead_size"] = saver.LookaheadSize;
-    json["scene"] = Scene(saver.Scene);
-    Json playlist = Json::array();
-    for (std::size_t i = 0; i < saver.Scene.Playlist.size(); ++i) {
-      playlist.push_back(Sound(saver.Scene.Playlist[i], i));
-    }
-    json["playlist"] = std::move(playlist);
-    Json sprites = Json::array();
-    for (std::size_t i = 0; i < saver.Scene.Sprites.size(); ++i) {
-      sprites.push_back(Sprite(saver.Scene.Sprites[i], i));
-    }
-    json["sprites"] = std::move(sprites);
-    return json;
+    json["ring_buffer_size"] = saver_.RingBufferSize;
+    json["lookahead_size"] = saver_.LookaheadSize;
   }
 
-private:
-  Json Scene(const SceneRecord& scene) {
-    Json json;
-    json["TimerInterval"] = scene.TimerInterval;
+  void AddBackgroundKeys(Json& json, const SceneRecord& scene) const {
     if (!scene.BackgroundPicture.empty()) {
       json["BackgroundPicture"] = nameFile_({Place::BackgroundPicture, 0, 0, 0,
                                              scene.BackgroundPicture, scene.BackgroundPictureName});
     }
-    json["CycleLength"] = scene.CycleLength;
-    json["BackgroundMode"] = scene.BackgroundMode;
-    json["BackgroundPictureName"] = Text(scene.BackgroundPictureName);
-    json["FillColor1"] = scene.FillColor1;
-    json["FillColor2"] = scene.FillColor2;
-    json["PictureLayout"] = scene.PictureLayout;
-    json["SettingsCaption"] = Text(scene.SettingsCaption);
-    json["SpeedLabel"] = Text(scene.SpeedLabel);
-    json["SettingsLines"] = TextList(scene.SettingsLines);
-    json["SupportLabel"] = Text(scene.SupportLabel);
-    json["SupportLink"] = Text(scene.SupportLink);
-    json["SettingsNotes"] = TextList(scene.SettingsNotes);
-    json["ShowGoButton"] = scene.ShowGoButton;
-    json["ShowAboutButton"] = scene.ShowAboutButton;
-    json["SettingsFontName"] = Text(scene.SettingsFontName);
-    json["SettingsFontSize"] = scene.SettingsFontSize;
-    json["AboutCaption"] = Text(scene.AboutCaption);
-    json["AboutLines"] = TextList(scene.AboutLines);
-    json["AboutLabel"] = Text(scene.AboutLabel);
-    json["AboutLink"] = Text(scene.AboutLink);
-    json["AboutNotes"] = TextList(scene.AboutNotes);
-    json["AboutShowGoButton"] = scene.AboutShowGoButton;
-    json["AboutFontName"] = Text(scene.AboutFontName);
-    json["AboutFontSize"] = scene.AboutFontSize;
-    json["AboutOnExit"] = scene.AboutOnExit;
-    json["RepeatMode"] = scene.RepeatMode;
-    json["CloseAtEnd"] = scene.CloseAtEnd;
-    json["FillKind"] = scene.FillKind;
-    json["BaseColor"] = scene.BaseColor;
-    json["FillAngle"] = scene.FillAngle;
-    json["BevelStyle"] = scene.BevelStyle;
-    json["BevelWidth"] = scene.BevelWidth;
-    json["BevelColor1"] = scene.BevelColor1;
-    json["BevelColor2"] = scene.BevelColor2;
-    json["BorderWidth"] = scene.BorderWidth;
-    json["BorderColor"] = scene.BorderColor;
-    json["CornerSize"] = scene.CornerSize;
-    SceneReserved(scene).PutInto(json);
-    return json;
   }
 
+  static void AddSceneKeys(Json& json, const SceneRecord& scene) {
+    SceneReserved(scene).PutInto(json);
+  }
+
+  void AddSoundKeys(Json& json, const AudioFileRecord& sound, std::size_t index) const {
+    if (!sound.Embedded.empty()) {
+      json["Embedded"] = nameFile_({Place::Sound, index, 0, 0, sound.Embedded, sound.FileName});
+    }
+  }
+
+  void AddFrameMediaKeys(Json& json, const FrameRecord& frame, std::size_t sprite,
+                         std::size_t index) const {
+    if (!frame.Bitmap.empty()) {
+      json["Bitmap"] =
+          nameFile_({Place::FrameBitmap, sprite, index, 0, frame.Bitmap, frame.PictureName});
+    }
+    if (frame.HasMedia && frame.Media) {
+      const bool clip = frame.MediaKind == ClipKind;
+      Json media;
+      media["Kind"] = frame.MediaKind;
+      media["File"] =
+          nameFile_({Place::FrameMedia, sprite, index, frame.MediaKind, frame.Media->Bytes,
+                     clip ? frame.Media->ClipFileName : frame.PictureName});
+      if (clip) {
+        media["FileName"] = Text(frame.Media->ClipFileName);
+      }
+      json["Media"] = std::move(media);
+    }
+  }
+
+  static void AddFrameSizeKeys(Json&, const FrameRecord&) {}
+  static void AddFrameKeys(Json& json, const FrameRecord& frame) {
+    FrameReserved(frame).PutInto(json);
+  }
+  static void AddMovingKeys(Json&, const MovingRecord&) {}
+  static void AddStepKeys(Json&, const StepRecord&) {}
+
+private:
   static ReservedFields SceneReserved(const SceneRecord& scene) {
     const SceneRecord neutral;
     ReservedFields reserved;
@@ -194,74 +178,6 @@ private:
     return reserved;
   }
 
-  Json Sound(const AudioFileRecord& entry, std::size_t index) {
-    Json json;
-    json["FileName"] = Text(entry.FileName);
-    json["DeviceType"] = entry.DeviceType;
-    if (!entry.Embedded.empty()) {
-      json["Embedded"] = nameFile_({Place::Sound, index, 0, 0, entry.Embedded, entry.FileName});
-    }
-    Json items = Json::array();
-    for (const AudioItemRecord& item : entry.Items) {
-      items.push_back(
-          {{"StartTick", item.StartTick}, {"StopTick", item.StopTick}, {"HasStop", item.HasStop}});
-    }
-    json["Items"] = std::move(items);
-    return json;
-  }
-
-  Json Sprite(const SpriteRecord& sprite, std::size_t index) {
-    Json json;
-    Json periods = Json::array();
-    for (const PeriodRecord& period : sprite.Periods) {
-      periods.push_back({period.StartTick, period.FinishTick});
-    }
-    json["Periods"] = std::move(periods);
-    Json frames = Json::array();
-    for (std::size_t i = 0; i < sprite.Frames.size(); ++i) {
-      frames.push_back(Frame(sprite.Frames[i], index, i));
-    }
-    json["Frames"] = std::move(frames);
-    json["Moving"] = Moving(sprite.Moving);
-    json["ContinueWhileHidden"] = sprite.ContinueWhileHidden;
-    json["DisplayClass"] = sprite.DisplayClass;
-    json["SpriteName"] = Text(sprite.SpriteName);
-    return json;
-  }
-
-  Json Frame(const FrameRecord& frame, std::size_t sprite, std::size_t index) {
-    Json json;
-    if (!frame.Bitmap.empty()) {
-      json["Bitmap"] =
-          nameFile_({Place::FrameBitmap, sprite, index, 0, frame.Bitmap, frame.PictureName});
-    }
-    if (frame.HasMedia && frame.Media) {
-      const bool clip = frame.MediaKind == ClipKind;
-      Json media;
-      media["Kind"] = frame.MediaKind;
-      media["File"] =
-          nameFile_({Place::FrameMedia, sprite, index, frame.MediaKind, frame.Media->Bytes,
-                     clip ? frame.Media->ClipFileName : frame.PictureName});
-      if (clip) {
-        media["FileName"] = Text(frame.Media->ClipFileName);
-      }
-      json["Media"] = std::move(media);
-    }
-    json["HasMedia"] = frame.HasMedia;
-    json["MediaKind"] = frame.MediaKind;
-    json["PictureName"] = Text(frame.PictureName);
-    json["DisplayTicks"] = frame.DisplayTicks;
-    json["DrawTransparent"] = frame.DrawTransparent;
-    json["FrameKind"] = frame.FrameKind;
-    json["FrameTitle"] = Text(frame.FrameTitle);
-    json["TransparentX"] = frame.TransparentX;
-    json["TransparentY"] = frame.TransparentY;
-    json["Width"] = frame.Width;
-    json["Height"] = frame.Height;
-    FrameReserved(frame).PutInto(json);
-    return json;
-  }
-
   static Json SettingsGroup(const SettingsGroupRecord& group) {
     return {{"Texts", {Text(group.Texts[0]), Text(group.Texts[1]), Text(group.Texts[2])}},
             {"Data", Hex(group.Data)}};
@@ -294,53 +210,7 @@ private:
     return reserved;
   }
 
-  static Json Step(const StepRecord& step) {
-    Json json;
-    json["Kind"] = step.Kind;
-    json["X1"] = step.X1;
-    json["Y1"] = step.Y1;
-    json["X2"] = step.X2;
-    json["Y2"] = step.Y2;
-    json["StartX"] = step.StartX;
-    json["StartY"] = step.StartY;
-    json["Angle"] = step.Angle;
-    json["SpeedFrom"] = step.SpeedFrom;
-    json["SpeedTo"] = step.SpeedTo;
-    json["ScaleXFrom"] = step.ScaleXFrom;
-    json["ScaleXTo"] = step.ScaleXTo;
-    json["ScaleYFrom"] = step.ScaleYFrom;
-    json["ScaleYTo"] = step.ScaleYTo;
-    json["Duration"] = step.Duration;
-    json["CopyCount"] = step.CopyCount;
-    json["AuxValue"] = step.AuxValue;
-    json["Direction"] = step.Direction;
-    json["HiddenWhileStaying"] = step.HiddenWhileStaying;
-    json["MaxDelay"] = step.MaxDelay;
-    json["PercentFrom"] = step.PercentFrom;
-    json["PercentTo"] = step.PercentTo;
-    json["AuxFlag"] = step.AuxFlag;
-    json["Extra"] = step.Extra;
-    return json;
-  }
-
-  static Json Moving(const MovingRecord& moving) {
-    Json json;
-    Json steps = Json::array();
-    for (const StepRecord& step : moving.Steps) {
-      steps.push_back(Step(step));
-    }
-    json["Steps"] = std::move(steps);
-    json["VisibleCycles"] = moving.VisibleCycles;
-    json["AbsoluteCoords"] = moving.AbsoluteCoords;
-    json["AbsoluteSpeed"] = moving.AbsoluteSpeed;
-    json["AnchorInPercent"] = moving.AnchorInPercent;
-    json["AnchorX"] = moving.AnchorX;
-    json["AnchorY"] = moving.AnchorY;
-    json["FitToScreen"] = moving.FitToScreen;
-    json["KeepAspect"] = moving.KeepAspect;
-    return json;
-  }
-
+  const SaverDescription& saver_;
   const MediaFileNamer& nameFile_;
 };
 
@@ -351,7 +221,8 @@ std::string WriteSceneDescription(const SaverDescription& saver, const MediaFile
     throw EDescriptionError("the version index " + std::to_string(saver.VersionIndex) +
                             " is not one of 1 to " + std::to_string(NewestSceneVersion));
   }
-  return Writer(nameFile).Saver(saver).dump(2) + "\n";
+  RecordSource source(saver, nameFile);
+  return scenejson::SaverJson(saver.VersionIndex, saver.Compressed, saver.Scene, source);
 }
 
 } // namespace kinovaly
