@@ -1,5 +1,7 @@
 #include "GifFrames.h"
 
+#include "PictureAreas.h"
+
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
@@ -53,17 +55,10 @@ FramePtr NewOpaqueFrame(int width, int height) {
   return frame;
 }
 
-void CopyOpaque(const PixelView& picture, AVFrame& frame) {
+void CopyOpaque(const PixelView& picture, std::span<const TRect> areas, AVFrame& frame) {
   Check(av_frame_make_writable(&frame), "GIF frame");
-  for (int y = 0; y < picture.Height; ++y) {
-    const std::uint8_t* from = picture.Pixels + static_cast<std::ptrdiff_t>(y) * picture.Stride;
-    std::uint8_t* to = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
-    for (int x = 0; x < picture.Width; ++x) {
-      to[4 * x] = from[4 * x];
-      to[4 * x + 1] = from[4 * x + 1];
-      to[4 * x + 2] = from[4 * x + 2];
-      to[4 * x + 3] = 0xFF;
-    }
+  for (const TRect& area : areas) {
+    CopyArea(picture, area, frame.data[0], frame.linesize[0], true);
   }
 }
 

@@ -5,15 +5,17 @@
 #include "FfmpegObjects.h"
 #include "VideoWriter.h"
 
+#include <span>
 #include <string>
 
 namespace kinovaly::video_detail {
 
 // A frame of BGRA pixels of the size, to copy pictures into.
 FramePtr NewOpaqueFrame(int width, int height);
-// Copies the picture into the frame with every pixel opaque: a picture's fourth byte is 0,
-// which the GIF filters would take for transparent.
-void CopyOpaque(const PixelView& picture, AVFrame& frame);
+// Copies the areas of the picture into the frame with every pixel opaque: a picture's fourth
+// byte is 0, which the GIF filters would take for transparent. The rest of the frame keeps
+// what it held.
+void CopyOpaque(const PixelView& picture, std::span<const TRect> areas, AVFrame& frame);
 
 // The side of the square frame that holds a palette of 256 colours in the filters.
 inline constexpr int PaletteSide = 16;

@@ -5,6 +5,7 @@
 
 #include "FfmpegObjects.h"
 #include "GifFrames.h"
+#include "PictureAreas.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -34,7 +35,7 @@ GifPalette::GifPalette(int width, int height) : state_(std::make_unique<State>()
 GifPalette::~GifPalette() = default;
 
 void GifPalette::AddFrame(const PixelView& picture) {
-  CopyOpaque(picture, *state_->Frame);
+  CopyOpaque(picture, AreasToWrite(picture, state_->Count == 0), *state_->Frame);
   state_->Frame->pts = state_->Count++;
   Check(av_buffersrc_write_frame(state_->Filters.Input, state_->Frame.get()), "palette");
 }

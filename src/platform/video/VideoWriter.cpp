@@ -1,13 +1,14 @@
 // The writer: a muxer over the caller's stream (FFmpeg's custom I/O, so FFmpeg never opens a
-// file by name), a video encoder fed by swscale (or, for a GIF, by the paletteuse filter with
-// the palette of the whole animation), and a sound encoder fed through swresample and a FIFO
-// of whole encoder frames. Sound is encoded only as far as the frames go, so the two stay
-// interleaved in the file.
+// file by name), a video encoder fed with the pictures' changed areas (FrameConverter; for a
+// GIF, the paletteuse filter with the palette of the whole animation), and a sound encoder fed
+// through swresample and a FIFO of whole encoder frames. Sound is encoded only as far as the frames
+// go, so the two stay interleaved in the file.
 
 #include "VideoWriter.h"
 
 #include "FfmpegObjects.h"
 #include "GifFrames.h"
+#include "PictureAreas.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -141,26 +142,20 @@ const char* VideoFormatDescription(VideoFormat format, bool withSound) {
 bool VideoFormatHasSound(VideoFormat format) { return RecipeOf(format).SoundEncoder != nullptr; }
 
 struct FrameConverter::State {
-  ScalerPtr Scaler;
   FramePtr Frame;
+  bool Converted = false; // the frame holds the picture given before
 };
 
 FrameConverter::FrameConverter(VideoFormat format, int width, int height)
     : state_(std::make_unique<State>()) {
-  const AVPixelFormat target = RecipeOf(format).PixelFormat;
   if (format == VideoFormat::Gif) {
     throw EVideoError("a GIF's frames are mapped onto its palette, not converted");
   }
   state_->Frame = NewFrame();
-  state_->Frame->format = target;
+  state_->Frame->format = RecipeOf(format).PixelFormat;
   state_->Frame->width = width;
   state_->Frame->height = height;
   Check(av_frame_get_buffer(state_->Frame.get(), 0), "a frame");
-  state_->Scaler.reset(sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, target,
-                                      SWS_BICUBIC, nullptr, nullptr, nullptr));
-  if (!state_->Scaler) {
-    throw EVideoError("the pictures cannot be converted for the encoder");
-  }
 }
 
 FrameConverter::~FrameConverter() = default;
@@ -168,11 +163,22 @@ FrameConverter::~FrameConverter() = default;
 void FrameConverter::Convert(const PixelView& picture) {
   AVFrame& frame = *state_->Frame;
   CheckSize(picture, frame.width, frame.height);
-  // The encoder may still hold the frame of before: it gets its own buffer then.
+  // The encoder may still hold the frame of before: it gets its own copy then, and this one
+  // keeps the picture of before where nothing changed.
   Check(av_frame_make_writable(&frame), "a frame");
-  const std::uint8_t* rows[1] = {picture.Pixels};
-  const int strides[1] = {picture.Stride};
-  sws_scale(state_->Scaler.get(), rows, strides, 0, picture.Height, frame.data, frame.linesize);
+  const std::vector<TRect> areas = AreasToWrite(picture, !state_->Converted);
+  if (frame.format == AV_PIX_FMT_YUV420P) {
+    const Yuv420Planes planes{frame.data[0],     frame.linesize[0], frame.data[1],
+                              frame.linesize[1], frame.data[2],     frame.linesize[2]};
+    for (const TRect& area : areas) {
+      ConvertToYuv420(picture, area, planes);
+    }
+  } else {
+    for (const TRect& area : areas) {
+      CopyArea(picture, area, frame.data[0], frame.linesize[0], false);
+    }
+  }
+  state_->Converted = true;
 }
 
 struct VideoWriter::State {
@@ -480,7 +486,7 @@ void VideoWriter::WriteFrame(const PixelView& picture) {
   State& state = *state_;
   CheckSize(picture, state.Settings.Width, state.Settings.Height);
   if (state.Settings.Format == VideoFormat::Gif) {
-    CopyOpaque(picture, *state.Picture);
+    CopyOpaque(picture, AreasToWrite(picture, state.Frames == 0), *state.Picture);
     state.Picture->pts = state.FrameTime(state.Frames, state.Video->time_base);
     Check(av_buffersrc_write_frame(state.GifFilters.Input, state.Picture.get()), "the GIF frames");
     ++state.Frames;

@@ -14,6 +14,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/Stream.h"
+#include "platform/gdi/Rect.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -48,6 +49,9 @@ struct PixelView {
   int Stride = 0; // bytes from one row to the next
   int Width = 0;
   int Height = 0;
+  // Where the picture may differ from the one given before it, when the caller knows; the
+  // writer then puts only these areas into its frame. Nothing: it may differ anywhere.
+  std::optional<std::span<const TRect>> Changed;
 };
 
 // Frames per second as a fraction, e.g. 1000/40 for a frame every 40 ms.
@@ -102,7 +106,8 @@ public:
   FrameConverter(const FrameConverter&) = delete;
   FrameConverter& operator=(const FrameConverter&) = delete;
 
-  // Converts the picture, which must have the converter's size, into the converter's frame.
+  // Converts the picture, which must have the converter's size, into the converter's frame:
+  // the whole picture the first time, its changed areas after that when it names them.
   void Convert(const PixelView& picture);
 
 private:

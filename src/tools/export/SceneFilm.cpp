@@ -25,6 +25,7 @@ SceneFilm::SceneFilm(const std::filesystem::path& saver, const SceneFilmSettings
   });
   TKinovalyScene& scene = *saver_.Scene;
   scene.TargetBitmap = &picture_;
+  picture_.GetCanvas().RecordTouchedAreas(&drawn_);
   scene.Restart();
   interval_ = TickIntervalOf(scene.TimerInterval);
   rate_ = {1000, interval_};
@@ -46,14 +47,19 @@ PixelView SceneFilm::NextFrame() {
   // Tick n (from 1) comes at the film's time (n - 1) x interval.
   const std::int64_t ticksDue = FrameTimeMs(frames_) / interval_ + 1;
   TKinovalyScene& scene = *saver_.Scene;
+  drawn_.clear();
   while (ticks_ < ticksDue) {
     now_ = start_ + static_cast<std::uint32_t>(ticks_ * interval_);
     scene.Tick();
     ++ticks_;
   }
-  ++frames_;
   const Bitmap& picture = picture_;
-  return {picture.ScanLine(0), picture.Stride(), picture.Width(), picture.Height()};
+  PixelView view{picture.ScanLine(0), picture.Stride(), picture.Width(), picture.Height(), {}};
+  if (frames_ > 0) {
+    view.Changed = drawn_;
+  }
+  ++frames_;
+  return view;
 }
 
 std::vector<std::int16_t> SceneFilm::TakeSound() {

@@ -53,7 +53,8 @@ public:
   void SetFrameRate(FrameRate rate) { rate_ = rate; }
 
   // Ticks the scene up to the time of the next frame and gives its picture, valid until the
-  // next call.
+  // next call, with the areas the ticks drew since the frame before (none named for the
+  // first frame).
   PixelView NextFrame();
   // The sound track from where the last call ended up to the last tick; empty without sound.
   std::vector<std::int16_t> TakeSound();
@@ -75,8 +76,9 @@ private:
   std::unique_ptr<OfflineSoundMix> mix_;
   std::unique_ptr<AudioMciDriver> mci_;
   std::optional<ScopedMciDriver> useMci_;
-  Bitmap picture_;    // the scene draws here; outlives the scene
-  LoadedSaver saver_; // closes its devices before the sound track and the driver go
+  std::vector<TRect> drawn_; // where the ticks drew on the picture since the last frame
+  Bitmap picture_;           // the scene draws here; outlives the scene
+  LoadedSaver saver_;        // closes its devices before the sound track and the driver go
   std::int32_t interval_ = ShortestTickInterval;
   std::uint32_t start_ = 0; // the clock at the first tick
   std::int64_t frames_ = 0;

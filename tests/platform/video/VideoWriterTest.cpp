@@ -38,7 +38,7 @@ Pixels Picture(int k) {
   return pixels;
 }
 
-PixelView View(const Pixels& pixels) { return {pixels.data(), Width * 4, Width, Height}; }
+PixelView View(const Pixels& pixels) { return {pixels.data(), Width * 4, Width, Height, {}}; }
 
 // A tone of `seconds` at 44100 Hz, its two channels a fifth apart.
 std::vector<std::int16_t> Tone(double seconds) {
