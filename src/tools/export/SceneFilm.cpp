@@ -1,12 +1,6 @@
 #include "SceneFilm.h"
 
-#include <algorithm>
-
 namespace kinovaly {
-
-std::int32_t TickIntervalOf(std::int32_t timerInterval) {
-  return std::max(timerInterval, ShortestTickInterval);
-}
 
 SceneFilm::SceneFilm(const std::filesystem::path& saver, const SceneFilmSettings& settings)
     : clock_([this] { return now_; }), picture_(settings.Width, settings.Height) {
@@ -27,7 +21,7 @@ SceneFilm::SceneFilm(const std::filesystem::path& saver, const SceneFilmSettings
   scene.TargetBitmap = &picture_;
   picture_.GetCanvas().RecordTouchedAreas(&drawn_);
   scene.Restart();
-  interval_ = TickIntervalOf(scene.TimerInterval);
+  interval_ = TickIntervalOf(scene);
   rate_ = {1000, interval_};
   // The first tick comes one interval after the load, and the film starts there.
   now_ += static_cast<std::uint32_t>(interval_);

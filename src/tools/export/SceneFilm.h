@@ -24,12 +24,6 @@
 
 namespace kinovaly {
 
-// The host's timer runs no faster than this, whatever the scene asks for.
-inline constexpr std::int32_t ShortestTickInterval = 10;
-
-// The milliseconds between ticks of a scene whose file asks for `timerInterval`.
-std::int32_t TickIntervalOf(std::int32_t timerInterval);
-
 struct SceneFilmSettings {
   int Width = 640;
   int Height = 480;
@@ -76,11 +70,11 @@ private:
   std::unique_ptr<OfflineSoundMix> mix_;
   std::unique_ptr<AudioMciDriver> mci_;
   std::optional<ScopedMciDriver> useMci_;
-  std::vector<TRect> drawn_; // where the ticks drew on the picture since the last frame
-  Bitmap picture_;           // the scene draws here; outlives the scene
-  LoadedSaver saver_;        // closes its devices before the sound track and the driver go
-  std::int32_t interval_ = ShortestTickInterval;
-  std::uint32_t start_ = 0; // the clock at the first tick
+  std::vector<TRect> drawn_;  // where the ticks drew on the picture since the last frame
+  Bitmap picture_;            // the scene draws here; outlives the scene
+  LoadedSaver saver_;         // closes its devices before the sound track and the driver go
+  std::int32_t interval_ = 0; // set once the scene is loaded
+  std::uint32_t start_ = 0;   // the clock at the first tick
   std::int64_t frames_ = 0;
   std::int64_t ticks_ = 0;
 };

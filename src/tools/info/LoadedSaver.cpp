@@ -2,7 +2,10 @@
 
 #include "platform/core/FileStream.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/Window.h"
 #include "scenefile/SaverChecksum.h"
+
+#include <algorithm>
 
 namespace kinovaly {
 
@@ -50,6 +53,10 @@ LoadedSaver LoadSaver(const std::filesystem::path& path, const TSaverLoadOptions
     throw ESaverLoadError(shown, loaded.Scene->LoadFailureReason);
   }
   return loaded;
+}
+
+std::int32_t TickIntervalOf(const TKinovalyScene& scene) {
+  return std::max(scene.TimerInterval, static_cast<std::int32_t>(USER_TIMER_MINIMUM));
 }
 
 } // namespace kinovaly

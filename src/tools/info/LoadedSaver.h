@@ -5,6 +5,7 @@
 
 #include "engine/SpriteU.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +26,10 @@ TSaverLoadOptions AllSprites();
 LoadedSaver LoadSaver(const std::filesystem::path& path,
                       const TSaverLoadOptions& options = AllSprites(),
                       const std::function<void(TKinovalyScene&)>& prepare = {});
+
+// The milliseconds from one tick of the scene to the next as the player runs it: the scene's
+// timer interval, stretched to the timer's shortest period.
+std::int32_t TickIntervalOf(const TKinovalyScene& scene);
 
 // A saver file that cannot be loaded: Message is what the player's box says, what() the
 // reason.

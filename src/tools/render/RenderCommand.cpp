@@ -22,7 +22,7 @@ namespace kinovaly {
 
 namespace {
 
-constexpr const char* Usage = R"(usage: kinovaly-tool render SAVER --out FILE.png [options]
+constexpr const char* Usage = R"(usage: kinovaly-tool render SAVER -o FILE.png [options]
 
 Plays the scene of the saver file SAVER without a window or sound and writes what the player
 would show as PNG pictures. The scene is loaded as the player loads it (the sprites of display
@@ -31,9 +31,10 @@ compositing, with the file's own timer interval as the time between ticks (clips
 clock). The settings the player keeps for a saver are not read.
 
 options:
-  -o, --out FILE.png     the picture to write after the last tick (replaced when it exists);
+  -o, --output FILE.png  the picture to write after the last tick (replaced when it exists);
                          with --every, the name holds the tick number as %d, or zero-padded as
                          %0Nd (e.g. frame-%04d.png); %% is a percent sign
+  --out FILE.png         the same as --output
   --size WxH             the size of the scene's picture (default 640x480)
   --ticks N              ticks to run, from 1 (default 1)
   --every K              write a picture after every K-th tick instead of after the last
@@ -49,9 +50,6 @@ Each picture written is named on standard output.
 exit status: 0 when every picture was written; 1 when SAVER or PICTURE.png cannot be read or a
 picture cannot be written (the reason goes to standard error); 2 for a wrong command line.
 )";
-
-// The host's timer runs no faster than this, whatever the scene asks for.
-constexpr std::int64_t ShortestTimerInterval = 10;
 
 struct RenderArguments {
   std::string Saver;
@@ -98,16 +96,17 @@ std::string Parse(std::span<const std::string> args, RenderArguments& parsed, bo
       help = true;
       return {};
     }
-    const bool takesValue = arg == "-o" || arg == "--out" || arg == "--size" || arg == "--ticks" ||
-                            arg == "--every" || arg == "--seed" || arg == "--desktop";
+    const bool output = arg == "-o" || arg == "--output" || arg == "--out";
+    const bool takesValue = output || arg == "--size" || arg == "--ticks" || arg == "--every" ||
+                            arg == "--seed" || arg == "--desktop";
     if (takesValue && i + 1 == args.size()) {
       return arg + " needs a value";
     }
-    if (arg == "-o" || arg == "--out") {
+    if (output) {
       std::string error;
       parsed.Out = OutputName::Parse(args[++i], error);
       if (!parsed.Out) {
-        return "--out " + args[i] + ": " + error;
+        return arg + " " + args[i] + ": " + error;
       }
     } else if (arg == "--size") {
       if (!ParseSize(args[++i], parsed)) {
@@ -140,10 +139,10 @@ std::string Parse(std::span<const std::string> args, RenderArguments& parsed, bo
     return "SAVER is missing";
   }
   if (!parsed.Out) {
-    return "--out FILE.png is missing";
+    return "--output FILE.png is missing";
   }
   if (parsed.Every && !parsed.Out->HasTickNumber()) {
-    return "with --every, the name given with --out needs %d for the tick number";
+    return "with --every, the name given with --output needs %d for the tick number";
   }
   if (parsed.Every && *parsed.Every > parsed.Ticks) {
     return "--every " + std::to_string(*parsed.Every) + " is more than --ticks " +
@@ -182,7 +181,7 @@ int RunRenderCommand(std::span<const std::string> args, std::ostream& out, std::
   bool help = false;
   if (const std::string error = Parse(args, parsed, help); !error.empty()) {
     err << "kinovaly-tool render: " << error << "\n"
-        << "usage: kinovaly-tool render SAVER --out FILE.png [--size WxH] [--ticks N] "
+        << "usage: kinovaly-tool render SAVER -o FILE.png [--size WxH] [--ticks N] "
            "[--every K] [--seed S] [--desktop PICTURE.png]\n";
     return 2;
   }
@@ -224,8 +223,7 @@ int RunRenderCommand(std::span<const std::string> args, std::ostream& out, std::
   Bitmap picture(parsed.Width, parsed.Height);
   scene.TargetBitmap = &picture;
   scene.Restart();
-  const auto interval = static_cast<std::uint32_t>(
-      std::max<std::int64_t>(scene.TimerInterval, ShortestTimerInterval));
+  const auto interval = static_cast<std::uint32_t>(TickIntervalOf(scene));
   for (std::int64_t tick = 1; tick <= parsed.Ticks; ++tick) {
     now += interval;
     scene.Tick();

@@ -1,5 +1,5 @@
 #pragma once
-// kinovaly-tool render SAVER --out FILE.png [--size WxH] [--ticks N] [--every K] [--seed S]
+// kinovaly-tool render SAVER -o FILE.png [--size WxH] [--ticks N] [--every K] [--seed S]
 // [--desktop PICTURE.png]
 
 #include <iosfwd>

@@ -289,18 +289,24 @@ TEST_F(RenderCommandTest, TheSeedFixesTheRandomPoints) {
   EXPECT_TRUE(differs) << "seeds 7 and 8 gave the same six pictures";
 }
 
+// -o, --output and --out name the pictures alike.
 TEST_F(RenderCommandTest, EveryKthTickIsNamedByItsNumber) {
   const fs::path saver = Pack(R"({"scene": {"BackgroundMode": 2}})");
-  const std::string pattern = (dir_ / "p-%03d-%%.png").string();
-  ASSERT_EQ(
-      Render({saver.string(), "--out", pattern, "--ticks", "5", "--every", "2", "--size", "4x4"}),
-      0)
-      << err_.str();
-  const std::string a = (dir_ / "p-002-%.png").string(), b = (dir_ / "p-004-%.png").string();
-  EXPECT_EQ(out_.str(), a + "\n" + b + "\n");
-  EXPECT_TRUE(fs::exists(a));
-  EXPECT_TRUE(fs::exists(b));
-  EXPECT_FALSE(fs::exists(dir_ / "p-005-%.png"));
+  for (const char* option : {"-o", "--output", "--out"}) {
+    SCOPED_TRACE(option);
+    const fs::path folder = dir_ / (std::string("with") + option);
+    fs::create_directory(folder);
+    const std::string pattern = (folder / "p-%03d-%%.png").string();
+    ASSERT_EQ(
+        Render({saver.string(), option, pattern, "--ticks", "5", "--every", "2", "--size", "4x4"}),
+        0)
+        << err_.str();
+    const std::string a = (folder / "p-002-%.png").string(), b = (folder / "p-004-%.png").string();
+    EXPECT_EQ(out_.str(), a + "\n" + b + "\n");
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b));
+    EXPECT_FALSE(fs::exists(folder / "p-005-%.png"));
+  }
 }
 
 TEST_F(RenderCommandTest, WrongCommandLinesAndFilesThatCannotBeRead) {
@@ -314,7 +320,7 @@ TEST_F(RenderCommandTest, WrongCommandLinesAndFilesThatCannotBeRead) {
     std::string Message;
   };
   const ArgumentCase cases[] = {
-      {"no picture name", {s}, 2, "--out FILE.png is missing"},
+      {"no picture name", {s}, 2, "--output FILE.png is missing"},
       {"no saver", {"--out", out}, 2, "SAVER is missing"},
       {"--every without a tick number", {s, "--out", out, "--every", "2"}, 2, "needs %d"},
       {"--every past the last tick",
@@ -355,7 +361,7 @@ TEST_F(RenderCommandTest, WrongCommandLinesAndFilesThatCannotBeRead) {
   }
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(Render({"--help"}), 0);
-  EXPECT_THAT(out_.str(), HasSubstr("usage: kinovaly-tool render SAVER --out FILE.png"));
+  EXPECT_THAT(out_.str(), HasSubstr("usage: kinovaly-tool render SAVER -o FILE.png"));
 }
 
 // The whole tool: the command is reached by its name, and writes what it says.
