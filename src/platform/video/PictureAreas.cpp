@@ -1,6 +1,12 @@
 #include "PictureAreas.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KINOVALY_HAS_AVX2_PATH 1
+#endif
 
 namespace kinovaly::video_detail {
 
@@ -56,6 +62,108 @@ void ChromaRow(std::uint8_t* __restrict u, std::uint8_t* __restrict v,
   }
 }
 
+#ifdef KINOVALY_HAS_AVX2_PATH
+// The same sums 16 pixels at a time. A pixel's bytes widen to 16 bits and meet the weights in
+// pairs (blue and green, red and the unused byte), whose two sums add up per pixel; the
+// chroma adds the two rows first and the two columns last. Exact integer sums, so the values
+// are those of the loops above.
+
+__attribute__((target("avx2"))) inline __m256i Weights(int blue, int green, int red) {
+  return _mm256_setr_epi16(blue, green, red, 0, blue, green, red, 0, blue, green, red, 0, blue,
+                           green, red, 0);
+}
+
+__attribute__((target("avx2"))) inline __m256i Load8(const std::uint32_t* pixels) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+}
+
+// The weighted sums of 8 pixels, in the order of the pixels within each 128-bit half.
+__attribute__((target("avx2"))) inline __m256i WeightedPixels(__m256i pixels, __m256i weights) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_hadd_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(pixels, zero), weights),
+                           _mm256_madd_epi16(_mm256_unpackhi_epi8(pixels, zero), weights));
+}
+
+__attribute__((target("avx2"))) inline void StoreLuma16(std::uint8_t* y, __m256i first,
+                                                        __m256i second) {
+  const __m256i bias = _mm256_set1_epi32(LumaBias);
+  first = _mm256_srai_epi32(_mm256_add_epi32(first, bias), Shift);
+  second = _mm256_srai_epi32(_mm256_add_epi32(second, bias), Shift);
+  const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), 0xD8);
+  const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(y), _mm256_castsi256_si128(bytes));
+}
+
+// The weighted sums of 8 pixels with the pixels under them, as WeightedPixels orders them.
+__attribute__((target("avx2"))) inline __m256i WeightedColumns(__m256i top, __m256i bottom,
+                                                               __m256i weights) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low =
+      _mm256_add_epi16(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero));
+  const __m256i high =
+      _mm256_add_epi16(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero));
+  return _mm256_hadd_epi32(_mm256_madd_epi16(low, weights), _mm256_madd_epi16(high, weights));
+}
+
+// The 8 chroma values under 16 pixels of two rows, in order.
+__attribute__((target("avx2"))) inline __m256i Chroma8(__m256i top0, __m256i top1, __m256i bottom0,
+                                                       __m256i bottom1, __m256i weights) {
+  const __m256i sums =
+      _mm256_permute4x64_epi64(_mm256_hadd_epi32(WeightedColumns(top0, bottom0, weights),
+                                                 WeightedColumns(top1, bottom1, weights)),
+                               0xD8);
+  return _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(ChromaBias)), Shift + 2);
+}
+
+__attribute__((target("avx2"))) inline void StoreChroma8(std::uint8_t* to, __m256i values) {
+  const __m256i words = _mm256_packs_epi32(values, values);
+  const __m256i bytes = _mm256_packus_epi16(words, words);
+  const auto low = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 0));
+  const auto high = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 4));
+  std::memcpy(to, &low, 4);
+  std::memcpy(to + 4, &high, 4);
+}
+
+// Two whole rows of `width` pixels, an even number from 16: their luma and the chroma under
+// them. Where the width is no multiple of 16 the last step overlaps the one before it and
+// writes the same values again.
+__attribute__((target("avx2"))) void RowPairAvx2(std::uint8_t* yTop, std::uint8_t* yBottom,
+                                                 std::uint8_t* u, std::uint8_t* v,
+                                                 const std::uint32_t* top,
+                                                 const std::uint32_t* bottom, int width) {
+  const __m256i luma = Weights(BY, GY, RY);
+  const __m256i blueDifference = Weights(BU, GU, RU);
+  const __m256i redDifference = Weights(BV, GV, RV);
+  for (int x = 0;; x += 16) {
+    x = std::min(x, width - 16);
+    const __m256i top0 = Load8(top + x), top1 = Load8(top + x + 8);
+    const __m256i bottom0 = Load8(bottom + x), bottom1 = Load8(bottom + x + 8);
+    StoreLuma16(yTop + x, WeightedPixels(top0, luma), WeightedPixels(top1, luma));
+    StoreLuma16(yBottom + x, WeightedPixels(bottom0, luma), WeightedPixels(bottom1, luma));
+    StoreChroma8(u + x / 2, Chroma8(top0, top1, bottom0, bottom1, blueDifference));
+    StoreChroma8(v + x / 2, Chroma8(top0, top1, bottom0, bottom1, redDifference));
+    if (x + 16 == width) {
+      return;
+    }
+  }
+}
+
+// Converts a pair of rows as RowPairAvx2 does where the processor has AVX2; false otherwise.
+bool RowPairInVectors(std::uint8_t* yTop, std::uint8_t* yBottom, std::uint8_t* u, std::uint8_t* v,
+                      const std::uint32_t* top, const std::uint32_t* bottom, int width) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    RowPairAvx2(yTop, yBottom, u, v, top, bottom, width);
+  }
+  return avx2;
+}
+#else
+bool RowPairInVectors(std::uint8_t*, std::uint8_t*, std::uint8_t*, std::uint8_t*,
+                      const std::uint32_t*, const std::uint32_t*, int) {
+  return false;
+}
+#endif
+
 const std::uint32_t* Row(const PixelView& picture, int y) {
   return reinterpret_cast<const std::uint32_t*>(picture.Pixels +
                                                 static_cast<std::ptrdiff_t>(y) * picture.Stride);
@@ -82,22 +190,31 @@ void ConvertToYuv420(const PixelView& picture, const TRect& area, const Yuv420Pl
   even.Bottom = std::min(picture.Height, (even.Bottom + 1) & ~1);
   const int width = even.Width();
   const int pairs = width / 2;
+  const int whole = pairs * 2; // the columns that come in pairs
   for (int y = even.Top; y < even.Bottom; y += 2) {
     const std::uint32_t* top = Row(picture, y) + even.Left;
     // At an odd bottom edge the last row stands for the missing one, and at an odd right edge
     // the last column likewise.
     const bool lastRow = y + 1 == picture.Height;
     const std::uint32_t* bottom = lastRow ? top : Row(picture, y + 1) + even.Left;
-    LumaRow(At(planes.Y, planes.YStride, even.Left, y), top, width);
-    if (!lastRow) {
-      LumaRow(At(planes.Y, planes.YStride, even.Left, y + 1), bottom, width);
-    }
+    std::uint8_t* yTop = At(planes.Y, planes.YStride, even.Left, y);
+    std::uint8_t* yBottom = lastRow ? nullptr : At(planes.Y, planes.YStride, even.Left, y + 1);
     std::uint8_t* u = At(planes.U, planes.UStride, even.Left / 2, y / 2);
     std::uint8_t* v = At(planes.V, planes.VStride, even.Left / 2, y / 2);
-    ChromaRow(u, v, top, bottom, pairs);
+    if (lastRow || whole < 16 || !RowPairInVectors(yTop, yBottom, u, v, top, bottom, whole)) {
+      LumaRow(yTop, top, whole);
+      if (yBottom != nullptr) {
+        LumaRow(yBottom, bottom, whole);
+      }
+      ChromaRow(u, v, top, bottom, pairs);
+    }
     if (width % 2 != 0) {
-      const std::uint32_t left[2] = {top[width - 1], top[width - 1]};
-      const std::uint32_t right[2] = {bottom[width - 1], bottom[width - 1]};
+      LumaRow(yTop + whole, top + whole, 1);
+      if (yBottom != nullptr) {
+        LumaRow(yBottom + whole, bottom + whole, 1);
+      }
+      const std::uint32_t left[2] = {top[whole], top[whole]};
+      const std::uint32_t right[2] = {bottom[whole], bottom[whole]};
       ChromaRow(u + pairs, v + pairs, left, right, 1);
     }
   }

@@ -1,8 +1,8 @@
 // The writer: a muxer over the caller's stream (FFmpeg's custom I/O, so FFmpeg never opens a
 // file by name), a video encoder fed with the pictures' changed areas (FrameConverter; for a
-// GIF, the paletteuse filter with the palette of the whole animation), and a sound encoder fed
-// through swresample and a FIFO of whole encoder frames. Sound is encoded only as far as the frames
-// go, so the two stay interleaved in the file.
+// GIF, the paletteuse filter with the palette of the whole animation), and a sound encoder
+// fed through swresample and a FIFO of whole encoder frames. Sound is encoded only as far as
+// the frames go, so the two stay interleaved in the file.
 
 #include "VideoWriter.h"
 

@@ -64,6 +64,7 @@ const std::vector<Change> Changes = {
     {"one pixel at odd coordinates", {{31, 17, 32, 18}}},
     {"one pixel at even coordinates", {{20, 10, 21, 11}}},
     {"on the right and bottom edges", {{51, 37, 64, 48}}},
+    {"a wide area on the right edge", {{29, 41, 64, 48}}},
     {"on the left and top edges", {{0, 0, 9, 5}}},
     {"the last column", {{63, 0, 64, 48}}},
     {"two overlapping areas", {{5, 5, 20, 20}, {15, 11, 33, 29}}},
