@@ -15,17 +15,17 @@ namespace kinovaly {
 
 namespace {
 
-enum TBackgroundMode : std::int32_t { bmScreenCopy = 1, bmFilled = 2 };
+enum TBackgroundMode : std::int32_t { bmFilled = 2 }; // 1, the copy of the screen: CopiesDesktop()
 enum TPictureLayout : std::int32_t { plCentred = 1, plTiled = 2, plStretched = 3 };
 
 } // namespace
 
 void TKinovalyScene::BuildBackground() {
   Background->SetSize(ScreenWidth, ScreenHeight);
-  if (PaletteMode() && (BackgroundPictureName.empty() || BackgroundMode == bmScreenCopy)) {
+  if (PaletteMode() && (BackgroundPictureName.empty() || CopiesDesktop())) {
     PickBackgroundPalette(*Background);
   }
-  if (BackgroundMode == bmScreenCopy) {
+  if (CopiesDesktop()) {
     if (const WindowDC screen(0); screen) {
       BitBlt(*Background, 0, 0, ScreenWidth, ScreenHeight, screen->Target(), 0, 0);
     }

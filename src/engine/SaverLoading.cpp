@@ -29,7 +29,13 @@ TSaverLoadResult LoadSaverScene(TKinovalyScene& scene, const std::filesystem::pa
       scene.ReportLoadFailure(e.what());
       return TSaverLoadResult::ContainerFailed;
     }
-    scene.LoadContainer(file);
+    if (options.KeptContainer != nullptr) {
+      scene.LoadKeptContainer(*options.KeptContainer);
+    } else if (options.KeepContainer != nullptr) {
+      scene.LoadContainerKeeping(file, *options.KeepContainer);
+    } else {
+      scene.LoadContainer(file);
+    }
     if (scene.LoadFailed) {
       return TSaverLoadResult::ContainerFailed;
     }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace kinovaly {
 
@@ -21,6 +22,13 @@ struct TSaverLoadOptions {
   // Runs after the container has loaded and the file is closed, before class-1 sprites are
   // removed: the host reads its settings into the scene here. What it raises ends the load.
   std::function<void(TKinovalyScene&)> AfterContainer;
+  // A container of this file that an earlier load kept: the scene reads its body from there
+  // instead of reading and decoding the container again (the file and its trailer are still
+  // checked).
+  SceneContainer* KeptContainer = nullptr;
+  // When set, receives the container this load reads if it holds the body in memory, for a
+  // later load of the same file.
+  std::unique_ptr<SceneContainer>* KeepContainer = nullptr;
 };
 
 // The position of the trailer above which a preview shows the scene without its sprites.

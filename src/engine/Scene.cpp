@@ -52,6 +52,32 @@ TKinovalyScene::~TKinovalyScene() {
 }
 
 void TKinovalyScene::LoadContainer(Stream& stream) {
+  LoadBody([&] {
+    SceneContainer container = ReadSceneContainer(stream);
+    ReadContainerBody(container);
+  });
+}
+
+void TKinovalyScene::LoadContainerKeeping(Stream& stream, std::unique_ptr<SceneContainer>& keep) {
+  LoadBody([&] {
+    // Made in place: a container cannot move, since its body stream reads its own bytes.
+    std::unique_ptr<SceneContainer> container(new SceneContainer(ReadSceneContainer(stream)));
+    ReadContainerBody(*container);
+    if (container->Compressed()) {
+      keep = std::move(container);
+    }
+  });
+}
+
+void TKinovalyScene::LoadKeptContainer(SceneContainer& container) {
+  LoadBody([&] {
+    SetSceneVersionIndex(container.VersionIndex());
+    container.Body().Seek(0, SeekOrigin::Begin);
+    ReadContainerBody(container);
+  });
+}
+
+void TKinovalyScene::LoadBody(const std::function<void()>& readBody) {
   LoadFailed = false;
   LoadFailureReason.clear();
   Source = {};
@@ -60,19 +86,22 @@ void TKinovalyScene::LoadContainer(Stream& stream) {
       // The pictures decoded while loading share one budget: a small file that asks for many
       // huge pictures fails here instead of taking all the memory there is. The background
       // made afterwards has the picture size, whatever the file says, and the body is gone
-      // by then.
+      // by then (unless it is kept for a later load).
       const PictureBudget pictureBudget(ScenePictureBudget());
-      SceneContainer container = ReadSceneContainer(stream);
-      Source.VersionIndex = container.VersionIndex();
-      Source.Compressed = container.Compressed();
-      Source.PreviewSize = container.PreviewSize();
-      ReadFromStream(container.Body());
+      readBody();
     }
     PrepareAfterLoad();
   } catch (const std::exception& e) {
     ReportLoadFailure(e.what());
   }
   SetSceneVersionIndex(NewestSceneVersion);
+}
+
+void TKinovalyScene::ReadContainerBody(SceneContainer& container) {
+  Source.VersionIndex = container.VersionIndex();
+  Source.Compressed = container.Compressed();
+  Source.PreviewSize = container.PreviewSize();
+  ReadFromStream(container.Body());
 }
 
 void TKinovalyScene::ReportLoadFailure(const std::string& reason) {

@@ -27,12 +27,15 @@
 #include "sound/Playlist.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kinovaly {
+
+class SceneContainer;
 
 // One update rectangle of a tick; the list lives for one tick.
 struct TOutputRect {
@@ -80,6 +83,13 @@ public:
   // in LoadFailureReason. SceneVersionIndex is the newest version afterwards in every case.
   // The pictures it decodes may take ScenePictureBudget() bytes together (PictureMemory.h).
   virtual void LoadContainer(Stream& stream);
+  // As LoadContainer; a container that holds the body in memory (a compressed one) then goes
+  // to `keep`, so that a later load of the same file can read the body again without reading
+  // and decoding the container (LoadKeptContainer). Nothing is kept when the load fails.
+  void LoadContainerKeeping(Stream& stream, std::unique_ptr<SceneContainer>& keep);
+  // As LoadContainer, from a container that an earlier load kept: its body is read again from
+  // its first byte, in the container's version.
+  void LoadKeptContainer(SceneContainer& container);
 
   // What LoadContainer does when the container cannot be read: shows "Cannot read data from
   // file." (captioned "Error", owned by TargetWindow), sets LoadFailed and keeps the reason.
@@ -92,6 +102,8 @@ public:
   void PrepareAfterLoad();
   // Palette mode: gives `bitmap` the palette of the first frame picture that has one.
   void PickBackgroundPalette(Bitmap& bitmap);
+  // The background is a copy of the screen (BackgroundMode 1), taken as the scene is shown.
+  bool CopiesDesktop() const { return BackgroundMode == 1; }
 
   // Rewinds the scene before it runs: the first tick, the first sound to poll, and every
   // sprite on its first step and first frame with its animations restarted and its clips'
@@ -175,6 +187,11 @@ public:
   std::string LoadFailureReason;
 
 private:
+  // The steps every load shares: `readBody` reads the body under the scene's picture budget,
+  // then the scene is prepared; any failure is reported as LoadContainer says.
+  void LoadBody(const std::function<void()>& readBody);
+  void ReadContainerBody(SceneContainer& container);
+
   void TickSound();
   void UpdateSprites();
   void AdvanceTime();

@@ -92,7 +92,9 @@ void RunFullScreenFlow() {
     TKinovalyScene header;
     header.LoadSprites = false;
     CurrentScene current(header);
-    LoadScene();
+    LoadScene(true);
+    // Only a background that copies the screen looks at what the window will cover.
+    SetDesktopPictureWanted(header.CopiesDesktop());
   }
   auto scene = std::make_unique<TKinovalyScene>();
   CurrentScene current(*scene);
@@ -106,6 +108,7 @@ void RunFullScreenFlow() {
     ShowWindow(host.SaverWindow, SW_SHOW);
     RunMessageLoop();
   }
+  host.HeaderContainer.reset(); // the window went before its first tick
   SaveSceneSettings(*scene);
 }
 

@@ -16,6 +16,10 @@ struct EEndProgram {};
 // Raises EEndProgram when the container cannot be read. Any other failure (the file cannot
 // be opened, a setting cannot be read) shows "Cannot read data from file." and the run goes
 // on with what the scene holds.
-void LoadScene();
+//
+// The body that the header pass decoded is read once more instead of the file's container:
+// with `keepContainer` the load keeps its container in Host().HeaderContainer; a later load
+// reads the scene from there and lets it go.
+void LoadScene(bool keepContainer = false);
 
 } // namespace kinovaly

@@ -17,6 +17,7 @@
 
 namespace kinovaly {
 
+class SceneContainer;
 class TKinovalyScene;
 
 enum TRunMode : std::uint8_t {
@@ -56,6 +57,10 @@ struct HostState {
 
   // The scene of the flow that runs; the flow owns it.
   TKinovalyScene* Scene = nullptr;
+  // The full-screen flow: the container its header pass read and decoded, which the first
+  // animation tick reads the shown scene from; nothing when the file's container holds no
+  // decoded body (an uncompressed one) and after that load.
+  std::shared_ptr<SceneContainer> HeaderContainer;
   // The animation window; the settings dialog keeps its own handle here while it runs.
   WindowHandle SaverWindow = 0;
   // The About box while it runs: the saver window then ignores every message.

@@ -236,6 +236,46 @@ TEST_F(FlowsTest, AFileThatCannotBeReadEndsTheProgramBeforeAnyWindow) {
   }
 }
 
+// The shown scene is read from the body that the header pass decoded: a file changed after
+// the header pass still shows the scene the header pass checked.
+TEST_F(FlowsTest, TheFirstTickReadsTheBodyTheHeaderPassDecoded) {
+  SceneRecord checked = ScenesWithEveryClass();
+  checked.TimerInterval = 200;
+  test::WriteSaver(saver_, checked);
+  StartHost(rmDemo, {"sp"});
+  driver_.At(driver_.Now() + 50, [&] {
+    ASSERT_FALSE(Host().Initialised) << "the scene is still to be loaded";
+    SceneRecord other = test::PlainScene(Blue);
+    other.Sprites = {test::StillSprite(4, 4, 4, 4, 0xFFFFFF, 0)};
+    other.Sprites.back().SpriteName = "changed";
+    test::WriteSaver(saver_, other);
+  });
+  std::vector<std::string> shown;
+  driver_.At(driver_.Now() + 600, [&] { shown = SpriteNames(*Host().Scene); });
+  EndRunAt(driver_.Now() + 700);
+  RunPlayer();
+  EXPECT_EQ(shown, (std::vector<std::string>{"class 1", "class 0", "class 2", "class 1"}));
+  EXPECT_EQ(Host().HeaderContainer, nullptr) << "let go once the scene is read";
+  EXPECT_TRUE(boxes_.Boxes.empty());
+}
+
+// The screen is read before the window covers it only for a background that copies it.
+TEST_F(FlowsTest, TheDesktopIsTakenOnlyForABackgroundThatCopiesTheScreen) {
+  for (const std::int32_t backgroundMode : {0, 1, 2}) {
+    SCOPED_TRACE("background mode " + std::to_string(backgroundMode));
+    SceneRecord record = test::PlainScene(Blue);
+    record.BackgroundMode = backgroundMode;
+    test::WriteSaver(saver_, record);
+    StartHost(rmDemo, {"/s"});
+    driver_.SetDesktopPictureWanted(backgroundMode != 1);
+    bool wanted = backgroundMode != 1;
+    driver_.At(driver_.Now() + 100, [&] { wanted = driver_.DesktopPictureWanted(); });
+    EndRunAt(driver_.Now() + 200);
+    RunPlayer();
+    EXPECT_EQ(wanted, backgroundMode == 1);
+  }
+}
+
 // Freeing each scene deletes the sounds it extracted: after the header pass and the run, and
 // after a run whose window closes, nothing is left in the temporary directory.
 TEST_F(FlowsTest, NoTemporaryFileOutlivesTheFlows) {

@@ -125,6 +125,7 @@ bool SystemParametersInfo(unsigned action, bool on) {
 void ReleaseDC(WindowHandle window) { CurrentWindowDriver().ReleaseDC(window); }
 
 void SetDesktopPicture(const Bitmap& picture) { CurrentWindowDriver().SetDesktopPicture(picture); }
+void SetDesktopPictureWanted(bool wanted) { CurrentWindowDriver().SetDesktopPictureWanted(wanted); }
 
 std::uint64_t GetMessageClock() { return CurrentWindowDriver().Now(); }
 

@@ -246,6 +246,10 @@ private:
 
 // Replaces the desktop picture that GetDC(0) shows with a device-format copy of the picture.
 void SetDesktopPicture(const Bitmap& picture);
+// Whether the driver takes the picture of the screen for GetDC(0) before its first window
+// shows (yes until told otherwise). Reading the whole screen takes a while, which a program
+// that will not look at the desktop saves; GetDC(0) is then black.
+void SetDesktopPictureWanted(bool wanted);
 
 // The driver's millisecond clock, which timers and message times follow.
 std::uint64_t GetMessageClock();

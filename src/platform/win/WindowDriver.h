@@ -63,6 +63,8 @@ public:
   Canvas* GetDC(WindowHandle window);
   void ReleaseDC(WindowHandle window);
   void SetDesktopPicture(const Bitmap& picture);
+  void SetDesktopPictureWanted(bool wanted) { desktopWanted_ = wanted; }
+  bool DesktopPictureWanted() const { return desktopWanted_; }
   unsigned RealizePalette(WindowHandle window, const Palette& palette);
   void SetScreenSaverRunning(bool on) { screenSaverRunning_ = on; }
   bool ScreenSaverRunning() const { return screenSaverRunning_; }
@@ -172,8 +174,9 @@ private:
   std::uint64_t nextHandle_;
   int cursorCount_ = 0;
   std::unique_ptr<Bitmap> desktop_;
+  bool desktopWanted_ = true;
   std::array<bool, 256> keysDown_{}; // by virtual key, as of the key messages handed out
-  Palette displayPalette_; // the palette display's colours, as realised last
+  Palette displayPalette_;           // the palette display's colours, as realised last
   bool screenSaverRunning_ = false;
 };
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -186,6 +187,28 @@ TEST_F(SdlWindowTest, AFullScreenWindowShowsWhatWasDrawnAndTheDesktopUnderIt) {
   EXPECT_EQ(shown->ColorAt(5, 5), clBlue);
   EXPECT_EQ(test::Screenshot({110, 130, 111, 131})->ColorAt(0, 0), clBlack)
       << "the window covers it";
+}
+
+// A program that does not want the desktop gets no picture of it: reading the screen is left
+// out, and GetDC(0) is black.
+TEST_F(SdlWindowTest, ADesktopPictureNotWantedIsNotTaken) {
+  ForeignWindowProcess underneath(40, 30, 100, 120, "ff8000");
+  ASSERT_NE(underneath.Id(), 0u);
+  Start();
+  SetDesktopPictureWanted(false);
+  const WindowHandle window =
+      CreateWindowEx(WS_EX_TOPMOST, "SdlTestClass", "", WS_POPUP | WS_VISIBLE, 0, 0,
+                     GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0);
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(GetDC(0)->Pixel(110, 130), clBlack);
+}
+
+// SDL's start looks for no D-Bus session bus where none is named (libdbus would run
+// dbus-launch to find one), and the environment is as it was afterwards.
+TEST_F(SdlWindowTest, StartingLeavesAnUnnamedSessionBusUnnamed) {
+  const test::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+  Start();
+  EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
 }
 
 TEST_F(SdlWindowTest, AWindowedDemoIsAnOrdinaryWindowOfTheAskedSizeInTheMiddle) {

@@ -68,13 +68,41 @@ std::optional<std::uint32_t> ParseWindowId(std::string_view text) {
   return value;
 }
 
+// SDL connects to the session's D-Bus as it starts. Where DBUS_SESSION_BUS_ADDRESS names no
+// bus, libdbus would look for one through dbus-launch, a program started on every start of
+// the player (one that may leave a bus daemon running). Nothing of ours needs the bus (SDL's
+// screen-saver inhibition is off and no window takes text input), so for the length of SDL's
+// start the address is one that fails at once; the environment is as it was afterwards.
+class NoBusSearch {
+public:
+  NoBusSearch() : unset_(std::getenv(BusVariable) == nullptr) {
+    if (unset_) {
+      ::setenv(BusVariable, "disabled:", 1);
+    }
+  }
+  ~NoBusSearch() {
+    if (unset_) {
+      ::unsetenv(BusVariable);
+    }
+  }
+  NoBusSearch(const NoBusSearch&) = delete;
+  NoBusSearch& operator=(const NoBusSearch&) = delete;
+
+private:
+  static constexpr const char* BusVariable = "DBUS_SESSION_BUS_ADDRESS";
+  bool unset_;
+};
+
 // SDL's video starts once and stays up until the process ends, with our X error handler in
 // place: when SDL closes its X connections it puts Xlib's own handler back first, and an
 // error still on its way about another program's window would then end the process.
 void StartVideoOnce() {
   static const std::string failure = []() -> std::string {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      return std::string("cannot open the display: ") + SDL_GetError();
+    {
+      const NoBusSearch noBusSearch;
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return std::string("cannot open the display: ") + SDL_GetError();
+      }
     }
     // Without a display SDL falls back to drivers that show nothing; a player there would run
     // unseen and unreachable. They serve only when asked for by name.
@@ -239,7 +267,7 @@ bool SdlWindowDriver::CreateNativeWindow(const WindowInfo& info, TSize& clientSi
     if (!size) {
       return false;
     }
-    if (!desktopTaken_) {
+    if (!desktopTaken_ && DesktopPictureWanted()) {
       desktopTaken_ = OwnConnection().GrabScreen({0, 0, size->Width, size->Height}, Desktop());
     }
     if (AdoptForeign(target, *native) == nullptr) {
@@ -250,7 +278,7 @@ bool SdlWindowDriver::CreateNativeWindow(const WindowInfo& info, TSize& clientSi
   } else {
     const TSize screen = ScreenSize();
     const bool framed = (info.Style & WS_CAPTION) == WS_CAPTION;
-    if (!desktopTaken_ && !framed && OnX11()) {
+    if (!desktopTaken_ && DesktopPictureWanted() && !framed && OnX11()) {
       desktopTaken_ = OwnConnection().GrabScreen(info.Bounds, Desktop());
     }
     std::uint32_t flags = SDL_WINDOW_HIDDEN;
