@@ -34,6 +34,7 @@ constexpr TColor Blue = 0xC00000;
 constexpr std::uint32_t Seed = 7;
 // The scenes run one cycle of this many ticks and then show their last picture.
 constexpr std::int32_t SceneTicks = 12;
+constexpr std::int32_t SlideShowTicks = 2;
 
 bool SamePixels(const Bitmap& a, const Bitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) {
@@ -127,12 +128,25 @@ protected:
     return path;
   }
 
-  // What kinovaly-tool render draws of the scene after its last tick at the given size.
-  std::unique_ptr<Bitmap> Rendered(const std::string& saver, int width, int height) const {
+  // One cycle of SlideShowTicks ticks: a sprite without a path showing pictures of four ticks
+  // each from tick 1, so that the cycle ends on its first picture.
+  std::string SlideShowScene(const std::string& name) const {
+    SceneRecord scene = test::PlainScene(Blue);
+    scene.CycleLength = SlideShowTicks;
+    scene.RepeatMode = 0;
+    scene.Sprites = {test::SlideShowSprite(120, 90, {0x3060F0, 0x20C080, 0x8040A0}, 4)};
+    const std::string path = (dir_ / name).string();
+    test::WriteSaver(path, scene);
+    return path;
+  }
+
+  // What kinovaly-tool render draws of the scene after `ticks` ticks at the given size.
+  std::unique_ptr<Bitmap> Rendered(const std::string& saver, int width, int height,
+                                   std::int32_t ticks) const {
     const auto png = dir_ / "rendered.png";
     EXPECT_EQ(test::RunProgram({KINOVALY_TOOL, "render", saver, "--out", png.string(), "--size",
                                 std::to_string(width) + "x" + std::to_string(height), "--ticks",
-                                std::to_string(SceneTicks), "--seed", std::to_string(Seed)}),
+                                std::to_string(ticks), "--seed", std::to_string(Seed)}),
               0);
     return test::LoadPng(png);
   }
@@ -200,17 +214,30 @@ protected:
 };
 
 // Full screen, the player shows what kinovaly-tool render draws of the same tick with the
-// same seed: the scene runs one cycle and keeps its last picture, which both must match to
-// the pixel (the line, the scattered copies the seed placed, the background).
+// same seed: each scene runs one cycle and keeps its last picture, which both must match to
+// the pixel. The moving scene has a line, the scattered copies the seed placed and the
+// background; the slide show, a sprite without a path whose first picture is still up when
+// its two-tick cycle ends, is what a first tick must draw although the sprite has not moved.
 TEST_F(PlayerDisplayTest, TheFullScreenWindowShowsWhatRenderDrawsOfTheSameTick) {
-  const std::string saver = MovingScene("Test.scr");
+  const struct {
+    const char* name;
+    std::string saver;
+    std::int32_t ticks;
+  } scenes[] = {
+      {"moving", MovingScene("Test.scr"), SceneTicks},
+      {"slide show", SlideShowScene("Slides.scr"), SlideShowTicks},
+  };
   const TRect screen = test::ScreenRect();
-  const std::unique_ptr<Bitmap> expected = Rendered(saver, screen.Width(), screen.Height());
-  ASSERT_NE(expected, nullptr);
-  const auto player = Play({"--saver", saver, "sp"});
-  EXPECT_TRUE(WaitForPicture(screen, *expected)) << Stderr();
-  XDoTool({"key", "Escape"});
-  ExpectEndsCleanly(*player);
+  for (const auto& scene : scenes) {
+    SCOPED_TRACE(scene.name);
+    const std::unique_ptr<Bitmap> expected =
+        Rendered(scene.saver, screen.Width(), screen.Height(), scene.ticks);
+    ASSERT_NE(expected, nullptr);
+    const auto player = Play({"--saver", scene.saver, "sp"});
+    EXPECT_TRUE(WaitForPicture(screen, *expected)) << Stderr();
+    XDoTool({"key", "Escape"});
+    ExpectEndsCleanly(*player);
+  }
 }
 
 // xdotool arguments for `count` mouse moves along a row, made by one run of xdotool so that

@@ -7,8 +7,6 @@
 #include "tools/authoring/SaverFileWriter.h"
 #include "tools/scenewriter/RecordWriters.h"
 
-#include <vector>
-
 namespace kinovaly::test {
 
 namespace {
@@ -53,6 +51,21 @@ SpriteRecord StillSprite(std::int32_t x, std::int32_t y, int width, int height, 
   sprite.Moving.AbsoluteCoords = true;
   sprite.Moving.AnchorInPercent = false;
   sprite.DisplayClass = displayClass;
+  return sprite;
+}
+
+SpriteRecord SlideShowSprite(int width, int height, const std::vector<std::uint32_t>& colors,
+                             std::int32_t ticks) {
+  SpriteRecord sprite;
+  sprite.Periods = {{1, 1000000}};
+  for (const std::uint32_t color : colors) {
+    FrameRecord frame;
+    frame.Bitmap = SolidBmp(width, height, color);
+    frame.Width = width;
+    frame.Height = height;
+    frame.DisplayTicks = ticks;
+    sprite.Frames.push_back(frame);
+  }
   return sprite;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace kinovaly::test {
 
@@ -17,6 +18,11 @@ SceneRecord PlainScene(std::uint32_t color);
 // colour with its top-left corner at (x, y), in pixels, all the time.
 SpriteRecord StillSprite(std::int32_t x, std::int32_t y, int width, int height, std::uint32_t color,
                          std::uint8_t displayClass = 0);
+
+// A sprite without a path, at the top-left corner from tick 1, that shows a `width` x `height`
+// picture of each colour in turn for `ticks` ticks each.
+SpriteRecord SlideShowSprite(int width, int height, const std::vector<std::uint32_t>& colors,
+                             std::int32_t ticks);
 
 // Writes the saver file of the scene: `playerSize` bytes of player, the container, the
 // trailer and the checksum.

@@ -20,7 +20,7 @@ SceneFilm::SceneFilm(const std::filesystem::path& saver, const SceneFilmSettings
   TKinovalyScene& scene = *saver_.Scene;
   scene.TargetBitmap = &picture_;
   picture_.GetCanvas().RecordTouchedAreas(&drawn_);
-  scene.Restart();
+  // Not rewound after loading, as the player does not (RenderCommand.cpp).
   interval_ = TickIntervalOf(scene);
   rate_ = {1000, interval_};
   // The first tick comes one interval after the load, and the film starts there.

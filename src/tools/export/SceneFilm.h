@@ -1,6 +1,6 @@
 #pragma once
-// A saver file's scene played headless as a film: loaded as the player loads it, rewound, and
-// ticked through the real tick and compositing while a virtual clock advances by the scene's
+// A saver file's scene played headless as a film: loaded as the player loads it and ticked
+// through the real tick and compositing while a virtual clock advances by the scene's
 // timer interval per tick, so clips and sounds keep the scene's own pace however long each
 // tick takes to compute. The film's time 0 is the first tick; a frame at time t shows the
 // picture after the last tick at or before t. With sound, the playlist and the clips play

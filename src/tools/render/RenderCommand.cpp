@@ -26,7 +26,7 @@ constexpr const char* Usage = R"(usage: kinovaly-tool render SAVER -o FILE.png [
 
 Plays the scene of the saver file SAVER without a window or sound and writes what the player
 would show as PNG pictures. The scene is loaded as the player loads it (the sprites of display
-class 1 are left out), rewound, and run tick by tick through the player's own tick and
+class 1 are left out) and run tick by tick through the player's own tick and
 compositing, with the file's own timer interval as the time between ticks (clips follow that
 clock). The settings the player keeps for a saver are not read.
 
@@ -222,7 +222,9 @@ int RunRenderCommand(std::span<const std::string> args, std::ostream& out, std::
   TKinovalyScene& scene = *saver.Scene;
   Bitmap picture(parsed.Width, parsed.Height);
   scene.TargetBitmap = &picture;
-  scene.Restart();
+  // Like the player, the loaded scene is not rewound: the player rewinds its scene before the
+  // first tick loads it, and a rewind after loading would take back the position change that
+  // preparing the paths marks, so a sprite that has not moved would stay undrawn.
   const auto interval = static_cast<std::uint32_t>(TickIntervalOf(scene));
   for (std::int64_t tick = 1; tick <= parsed.Ticks; ++tick) {
     now += interval;

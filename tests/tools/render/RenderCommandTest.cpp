@@ -215,6 +215,32 @@ TEST_F(RenderCommandTest, AnAnimatedGifShowsOneImagePerTick) {
   }
 }
 
+// A sprite without a path rests at the top-left corner; the player draws it from the first
+// tick (loading leaves its position marked as changed, and the player does not rewind a loaded
+// scene). With three ticks per picture the first picture shows in ticks 1 and 2, when the
+// third tick's commit moves on, and the second in ticks 3 to 5.
+TEST_F(RenderCommandTest, ASpriteWithoutAPathShowsFromTheFirstTick) {
+  Picture("red.bmp", {"rrr", "rrr"}, Legend);
+  Picture("blue.bmp", {"bbb", "bbb"}, Legend);
+  const fs::path saver =
+      Pack(R"json({
+    "scene": {"TimerInterval": 50, "BackgroundMode": 2, "FillColor1": )json" +
+           Number(Grey) + R"json(, "FillColor2": )json" + Number(Grey) + R"json(},
+    "sprites": [{"Periods": [[1, 100]],
+                 "Frames": [{"Bitmap": "red.bmp", "DisplayTicks": 3},
+                            {"Bitmap": "blue.bmp", "DisplayTicks": 3}]}]
+  })json");
+
+  const auto pictures = RenderEveryTick(saver, 5, {"--size", "6x4"});
+  for (int k = 1; k <= 5; ++k) {
+    SCOPED_TRACE("tick " + std::to_string(k));
+    auto expected = test::PictureOf(6, 4, [](int, int) { return Grey; });
+    FillAt(*expected, 0, 0, 3, 2, k <= 2 ? clRed : clBlue);
+    EXPECT_TRUE(
+        test::SamePicture(*pictures[k - 1], *expected, "render-still-" + std::to_string(k)));
+  }
+}
+
 // A copy of the screen as the background: the desktop picture from its top left corner, black
 // where it does not reach, and all black without one.
 TEST_F(RenderCommandTest, TheScreenCopyIsTheDesktopPicture) {
