@@ -142,14 +142,17 @@ public:
         std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24", "-br",
         "-nolisten", "tcp"});
     ::close(fds[1]);
-    char number[16] = {};
-    const ssize_t got = ::read(fds[0], number, sizeof number - 1);
+    // The display number ends with a newline, which may come in a write of its own.
+    std::string number;
+    char c = 0;
+    while (number.size() < 16 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
+      number += c;
+    }
     ::close(fds[0]);
-    if (got <= 0) {
+    if (number.empty()) {
       return;
     }
-    name_ = ":";
-    name_.append(number, static_cast<std::size_t>(got) - 1); // without the newline
+    name_ = ":" + number;
     ::setenv("DISPLAY", name_.c_str(), 1);
     display_ = XOpenDisplay(nullptr);
   }
