@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "support/XScreen.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
@@ -57,6 +58,50 @@ std::string WindowManagerName(const std::string& pattern) {
   }
   XCloseDisplay(display);
   return name;
+}
+
+// The states (_NET_WM_STATE) a window manager would read from the mapped top-level window
+// that covers the whole screen, by name.
+std::vector<std::string> FullScreenWindowStates() {
+  std::vector<std::string> names;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    return names;
+  }
+  const Window root = DefaultRootWindow(display);
+  Window rootReturn = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  XQueryTree(display, root, &rootReturn, &parent, &children, &count);
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
+        attributes.map_state != IsViewable ||
+        attributes.width != DisplayWidth(display, DefaultScreen(display)) ||
+        attributes.height != DisplayHeight(display, DefaultScreen(display))) {
+      continue;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], XInternAtom(display, "_NET_WM_STATE", False), 0,
+                           64, False, XA_ATOM, &type, &format, &items, &after, &data) == Success &&
+        data != nullptr) {
+      for (unsigned long j = 0; j < items; ++j) {
+        if (char* name = XGetAtomName(display, reinterpret_cast<Atom*>(data)[j])) {
+          names.emplace_back(name);
+          XFree(name);
+        }
+      }
+      XFree(data);
+    }
+  }
+  if (children != nullptr) {
+    XFree(children);
+  }
+  XCloseDisplay(display);
+  return names;
 }
 
 // A window of another process, which the test can make go away by ending that process.
@@ -187,6 +232,10 @@ TEST_F(SdlWindowTest, AFullScreenWindowShowsWhatWasDrawnAndTheDesktopUnderIt) {
   EXPECT_EQ(shown->ColorAt(5, 5), clBlue);
   EXPECT_EQ(test::Screenshot({110, 130, 111, 131})->ColorAt(0, 0), clBlack)
       << "the window covers it";
+  // A window manager makes it full-screen and keeps it above the others.
+  const std::vector<std::string> states = FullScreenWindowStates();
+  EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_FULLSCREEN"), states.end());
+  EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_ABOVE"), states.end());
 }
 
 // A program that does not want the desktop gets no picture of it: reading the screen is left

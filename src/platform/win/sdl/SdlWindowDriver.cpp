@@ -282,6 +282,7 @@ bool SdlWindowDriver::CreateNativeWindow(const WindowInfo& info, TSize& clientSi
       desktopTaken_ = OwnConnection().GrabScreen(info.Bounds, Desktop());
     }
     std::uint32_t flags = SDL_WINDOW_HIDDEN;
+    bool fullScreen = false;
     int x = info.Bounds.Left;
     int y = info.Bounds.Top;
     if (framed) {
@@ -296,7 +297,11 @@ bool SdlWindowDriver::CreateNativeWindow(const WindowInfo& info, TSize& clientSi
       if ((info.ExStyle & WS_EX_TOPMOST) != 0) {
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
       }
-      if (info.Bounds == TRect{0, 0, screen.Width, screen.Height}) {
+      fullScreen = info.Bounds == TRect{0, 0, screen.Width, screen.Height};
+      // On X11 the window covers the screen already and the window manager learns its state
+      // before it maps the window: SDL's own switch waits up to 100 ms, at showing and again
+      // at closing, for a window manager to move a window that need not move.
+      if (fullScreen && !OnX11()) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
       }
     }
@@ -312,6 +317,9 @@ bool SdlWindowDriver::CreateNativeWindow(const WindowInfo& info, TSize& clientSi
     if (SDL_GetWindowWMInfo(native->Window, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) {
       native->XWindow = wm.info.x11.window;
       sdlDisplay_ = wm.info.x11.display;
+      if (fullScreen) {
+        x11::MarkFullScreen(sdlDisplay_, native->XWindow);
+      }
     }
   }
   if ((info.Style & WS_CHILD) == 0) {

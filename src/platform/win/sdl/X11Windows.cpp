@@ -1,5 +1,6 @@
 #include "X11Windows.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -204,6 +205,12 @@ bool WatchWindow(XDisplay* display, XWindow window) {
   }
   XSelectInput(display, window, attributes.your_event_mask | StructureNotifyMask | ExposureMask);
   return !trap.Failed();
+}
+
+void MarkFullScreen(XDisplay* display, XWindow window) {
+  Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                  PropModeAppend, reinterpret_cast<unsigned char*>(&fullScreen), 1);
 }
 
 void Sync(XDisplay* display) { XSync(display, False); }

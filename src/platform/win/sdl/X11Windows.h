@@ -70,6 +70,9 @@ private:
 // the rest of its event mask, so that its destruction is noticed and an uncovered part is
 // shown again; false when the window does not exist.
 bool WatchWindow(XDisplay* display, XWindow window);
+// Adds the full-screen state to the states a window manager reads from a window as it maps it
+// (_NET_WM_STATE); for a window that is not mapped yet.
+void MarkFullScreen(XDisplay* display, XWindow window);
 // Waits until the display has answered every request, so that errors arrive now.
 void Sync(XDisplay* display);
 // The window that a DestroyNotify event names, or 0 for any other event.
