@@ -47,6 +47,13 @@ int Check(int result, const std::string& what);
 FramePtr NewFrame();
 PacketPtr NewPacket();
 
+// Gives a video frame whose format, width and height are set its planes, laid out as
+// av_frame_get_buffer lays them out (rows aligned, heights padded, room to read past the end).
+// A frame of 2 MiB or more starts at a 2 MiB boundary and asks for huge pages: converting a
+// picture's changed areas into a frame of 1920 x 1080 touches a page per row of each area, and
+// on small pages those lookups cost as much as the conversion.
+void GetFrameBuffer(AVFrame& frame);
+
 // FFmpeg says nothing on the error output: the writer reports its own failures.
 void QuietFfmpeg();
 

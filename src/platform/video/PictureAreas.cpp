@@ -148,14 +148,39 @@ __attribute__((target("avx2"))) void RowPairAvx2(std::uint8_t* yTop, std::uint8_
   }
 }
 
-// Converts a pair of rows as RowPairAvx2 does where the processor has AVX2; false otherwise.
+// Rows narrower than one step of 16 pixels (a small sprite, a point of a Scatter step; most of
+// a tick's areas) go through one step's room: copying them in and out costs less than the
+// plain loops.
+__attribute__((target("avx2"))) void NarrowRowPairAvx2(std::uint8_t* yTop, std::uint8_t* yBottom,
+                                                       std::uint8_t* u, std::uint8_t* v,
+                                                       const std::uint32_t* top,
+                                                       const std::uint32_t* bottom, int width) {
+  std::uint32_t topStep[16] = {}, bottomStep[16] = {};
+  std::uint8_t yTopStep[16], yBottomStep[16], uStep[8], vStep[8];
+  const auto bytes = static_cast<std::size_t>(width);
+  std::memcpy(topStep, top, bytes * 4);
+  std::memcpy(bottomStep, bottom, bytes * 4);
+  RowPairAvx2(yTopStep, yBottomStep, uStep, vStep, topStep, bottomStep, 16);
+  std::memcpy(yTop, yTopStep, bytes);
+  std::memcpy(yBottom, yBottomStep, bytes);
+  std::memcpy(u, uStep, bytes / 2);
+  std::memcpy(v, vStep, bytes / 2);
+}
+
+// Converts a pair of rows of `width` pixels, an even number from 2, as RowPairAvx2 does where
+// the processor has AVX2; false otherwise.
 bool RowPairInVectors(std::uint8_t* yTop, std::uint8_t* yBottom, std::uint8_t* u, std::uint8_t* v,
                       const std::uint32_t* top, const std::uint32_t* bottom, int width) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    RowPairAvx2(yTop, yBottom, u, v, top, bottom, width);
+  if (!avx2) {
+    return false;
   }
-  return avx2;
+  if (width >= 16) {
+    RowPairAvx2(yTop, yBottom, u, v, top, bottom, width);
+  } else {
+    NarrowRowPairAvx2(yTop, yBottom, u, v, top, bottom, width);
+  }
+  return true;
 }
 #else
 bool RowPairInVectors(std::uint8_t*, std::uint8_t*, std::uint8_t*, std::uint8_t*,
@@ -201,7 +226,7 @@ void ConvertToYuv420(const PixelView& picture, const TRect& area, const Yuv420Pl
     std::uint8_t* yBottom = lastRow ? nullptr : At(planes.Y, planes.YStride, even.Left, y + 1);
     std::uint8_t* u = At(planes.U, planes.UStride, even.Left / 2, y / 2);
     std::uint8_t* v = At(planes.V, planes.VStride, even.Left / 2, y / 2);
-    if (lastRow || whole < 16 || !RowPairInVectors(yTop, yBottom, u, v, top, bottom, whole)) {
+    if (lastRow || whole == 0 || !RowPairInVectors(yTop, yBottom, u, v, top, bottom, whole)) {
       LumaRow(yTop, top, whole);
       if (yBottom != nullptr) {
         LumaRow(yBottom, bottom, whole);

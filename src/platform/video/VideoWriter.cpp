@@ -155,7 +155,7 @@ FrameConverter::FrameConverter(VideoFormat format, int width, int height)
   state_->Frame->format = RecipeOf(format).PixelFormat;
   state_->Frame->width = width;
   state_->Frame->height = height;
-  Check(av_frame_get_buffer(state_->Frame.get(), 0), "a frame");
+  GetFrameBuffer(*state_->Frame);
 }
 
 FrameConverter::~FrameConverter() = default;

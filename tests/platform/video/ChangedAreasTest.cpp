@@ -18,6 +18,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <random>
@@ -119,6 +120,35 @@ TEST(ChangedAreas, ConvertingTheChangedAreasGivesTheWholeConversion) {
       EXPECT_TRUE(kept.U == whole.U);
       EXPECT_TRUE(kept.V == whole.V);
     }
+  }
+}
+
+// A picture of one row takes the plain loops (its last row stands for the missing one below
+// it); the same row twice, of any width, takes the vector steps where the processor has them,
+// narrow rows through one step's room and the last step overlapping the one before. Both must
+// give the same values, down to the last pixel written and with nothing written past it.
+TEST(ChangedAreas, VectorStepsGiveThePlainLoopsValues) {
+  for (int width = 2; width <= 40; width += 2) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    NoisePicture once(width, 1);
+    NoisePicture twice(width, 2);
+    std::copy_n(once.Bytes.begin(), width * 4, twice.Bytes.begin());
+    std::copy_n(once.Bytes.begin(), width * 4, twice.Bytes.begin() + width * 4);
+    // Planes wider than the picture, so that a write past the row shows.
+    YuvPicture plain(width + 16, 2), vectors(width + 16, 2);
+    video_detail::ConvertToYuv420(once.View(), {0, 0, width, 1}, plain.Planes());
+    video_detail::ConvertToYuv420(twice.View(), {0, 0, width, 2}, vectors.Planes());
+    const auto row = [](const Pixels& plane, int stride, int y, int count) {
+      return Pixels(plane.begin() + y * stride, plane.begin() + y * stride + count);
+    };
+    const int stride = width + 16, chromaStride = (width + 17) / 2;
+    EXPECT_EQ(row(vectors.Y, stride, 0, stride), row(plain.Y, stride, 0, stride));
+    EXPECT_EQ(row(vectors.Y, stride, 1, stride), row(plain.Y, stride, 0, stride));
+    EXPECT_EQ(vectors.U, plain.U);
+    EXPECT_EQ(vectors.V, plain.V);
+    EXPECT_EQ(std::count(vectors.Y.begin() + width, vectors.Y.begin() + stride, 0), 16);
+    EXPECT_EQ(std::count(vectors.U.begin() + width / 2, vectors.U.begin() + chromaStride, 0),
+              chromaStride - width / 2);
   }
 }
 
@@ -231,6 +261,77 @@ TEST(ChangedAreas, FilmsOfTheChangedAreasEqualFilmsOfWholePictures) {
     }
   }
   EXPECT_TRUE(lossless.Frames.back() == picture.Bytes);
+}
+
+// A frame of full HD size lies on memory of the writer's own (on huge pages); its planes must
+// be where FFmpeg's encoders look for them. Flat quarters of four colours and a square that
+// changes: exact in the lossless film, within a few steps in the H.264 one.
+TEST(ChangedAreas, FullHdFramesKeepTheirPictures) {
+  constexpr int W = 1920, H = 1080;
+  const std::uint32_t quarters[4] = {0x2040C0, 0xC08020, 0x30B050, 0xE0E0E0};
+  const std::uint32_t square = 0x8000A0;
+  const TRect squareArea{600, 300, 1000, 700};
+  const auto fill = [](Pixels& bytes, const TRect& area, std::uint32_t color) {
+    for (int y = area.Top; y < area.Bottom; ++y) {
+      for (int x = area.Left; x < area.Right; ++x) {
+        const std::size_t at = (std::size_t(y) * W + x) * 4;
+        bytes[at] = color & 0xFF;
+        bytes[at + 1] = (color >> 8) & 0xFF;
+        bytes[at + 2] = (color >> 16) & 0xFF;
+      }
+    }
+  };
+  const TRect quarterAreas[4] = {
+      {0, 0, W / 2, H / 2}, {W / 2, 0, W, H / 2}, {0, H / 2, W / 2, H}, {W / 2, H / 2, W, H}};
+  Pixels first(std::size_t(W) * H * 4);
+  for (int i = 0; i < 4; ++i) {
+    fill(first, quarterAreas[i], quarters[i]);
+  }
+  Pixels second = first;
+  fill(second, squareArea, square);
+
+  const fs::path dir = test::MakeScratchSubdir("full-hd");
+  for (const VideoFormat format : {VideoFormat::Matroska, VideoFormat::Mp4}) {
+    const bool lossless = format == VideoFormat::Matroska;
+    SCOPED_TRACE(lossless ? "FFV1" : "H.264");
+    const fs::path file = dir / (lossless ? "film.mkv" : "film.mp4");
+    {
+      VideoSettings settings;
+      settings.Format = format;
+      settings.Width = W;
+      settings.Height = H;
+      settings.Rate = {10, 1};
+      FileStream output = FileStream::CreateOrTruncate(file);
+      VideoWriter writer(output, settings);
+      writer.WriteFrame({first.data(), W * 4, W, H, {}});
+      const std::vector<TRect> changed = {squareArea};
+      writer.WriteFrame({second.data(), W * 4, W, H, changed});
+      writer.Finish();
+    }
+    const test::DecodedVideo film = test::DecodeVideo(file);
+    ASSERT_EQ(film.Frames.size(), 2u);
+    if (lossless) {
+      EXPECT_TRUE(film.Frames[0] == first);
+      EXPECT_TRUE(film.Frames[1] == second);
+      continue;
+    }
+    const auto near = [&](int frame, int x, int y, std::uint32_t color) {
+      const std::uint8_t* pixel = &film.Frames[frame][(std::size_t(y) * W + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        const int expected = static_cast<int>((color >> (8 * c)) & 0xFF);
+        EXPECT_NEAR(pixel[c], expected, 6) << "frame " << frame << " at " << x << "," << y;
+      }
+    };
+    for (int i = 0; i < 4; ++i) {
+      const TRect& area = quarterAreas[i];
+      const int x = (area.Left + area.Right) / 2 + (i % 2 == 0 ? -300 : 300);
+      const int y = (area.Top + area.Bottom) / 2 + (i < 2 ? -150 : 150);
+      near(0, x, y, quarters[i]);
+      near(1, x, y, quarters[i]);
+    }
+    near(0, 800, 500, quarters[0]);
+    near(1, 800, 500, square);
+  }
 }
 
 } // namespace
