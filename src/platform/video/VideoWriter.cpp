@@ -252,6 +252,12 @@ struct VideoWriter::State {
     video.time_base = {Settings.Rate.Denominator, Settings.Rate.Numerator};
     video.framerate = {Settings.Rate.Numerator, Settings.Rate.Denominator};
     video.thread_count = 0;
+    if (Kind.PixelFormat == AV_PIX_FMT_YUV420P) {
+      // The conversion's colours, tagged: players otherwise take BT.709, the matrix of
+      // high-definition video, for a film of 1280 x 720 or more, and shift its colours.
+      video.colorspace = AVCOL_SPC_SMPTE170M;
+      video.color_range = AVCOL_RANGE_MPEG;
+    }
     switch (Settings.Format) {
     case VideoFormat::Mp4:
       SetOption(video, "preset", "veryfast");

@@ -264,8 +264,9 @@ TEST(ChangedAreas, FilmsOfTheChangedAreasEqualFilmsOfWholePictures) {
 }
 
 // A frame of full HD size lies on memory of the writer's own (on huge pages); its planes must
-// be where FFmpeg's encoders look for them. Flat quarters of four colours and a square that
-// changes: exact in the lossless film, within a few steps in the H.264 one.
+// be where FFmpeg's encoders look for them, and the film must say which colours they hold. Flat
+// quarters of four colours and a square that changes: exact in the lossless film, within a few
+// steps in the H.264 one.
 TEST(ChangedAreas, FullHdFramesKeepTheirPictures) {
   constexpr int W = 1920, H = 1080;
   const std::uint32_t quarters[4] = {0x2040C0, 0xC08020, 0x30B050, 0xE0E0E0};
@@ -315,6 +316,9 @@ TEST(ChangedAreas, FullHdFramesKeepTheirPictures) {
       EXPECT_TRUE(film.Frames[1] == second);
       continue;
     }
+    // Tagged as what the conversion makes, or players would take BT.709 at this size.
+    EXPECT_EQ(film.ColorMatrix, "smpte170m");
+    EXPECT_EQ(film.ColorRange, "tv");
     const auto near = [&](int frame, int x, int y, std::uint32_t color) {
       const std::uint8_t* pixel = &film.Frames[frame][(std::size_t(y) * W + x) * 4];
       for (int c = 0; c < 3; ++c) {

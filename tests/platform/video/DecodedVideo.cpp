@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -72,6 +73,9 @@ DecodedVideo DecodeVideo(const std::filesystem::path& file) {
   }
   const AVStream& videoStream = *input->streams[videoIndex];
   video.VideoCodec = avcodec_get_name(videoStream.codecpar->codec_id);
+  const char* matrix = av_color_space_name(videoStream.codecpar->color_space);
+  video.ColorMatrix = matrix != nullptr ? matrix : "";
+  video.ColorRange = av_color_range_name(videoStream.codecpar->color_range);
   CodecPtr videoCodec = OpenDecoder(videoStream);
   CodecPtr soundCodec;
   std::unique_ptr<SwrContext, ResamplerFree> resampler;

@@ -11,9 +11,11 @@
 namespace kinovaly::test {
 
 struct DecodedVideo {
-  std::string Container;  // FFmpeg's name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
-  std::string VideoCodec; // e.g. "h264"
-  std::string SoundCodec; // empty without a sound stream
+  std::string Container;   // FFmpeg's name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+  std::string VideoCodec;  // e.g. "h264"
+  std::string SoundCodec;  // empty without a sound stream
+  std::string ColorMatrix; // FFmpeg's name of the video's tagged matrix, e.g. "smpte170m"
+  std::string ColorRange;  // "tv" (limited), "pc" (full) or "unknown"
   int Width = 0;
   int Height = 0;
   double Seconds = 0;                            // the container's duration
