@@ -2,9 +2,12 @@
 // stretch against the opaque copy. Read the ratios of the times:
 //   Copy/64 and Copy/1920 against Memcpy of the same size: no slower than 1 / 0.8;
 //   KeyedDraw/64 against Draw/64: within 3 x;
-//   Stretch64To128 against Draw/128 (the output area): within 4 x.
+//   Stretch64To128 against Draw/128 (the output area): within 4 x;
+//   ShallowLines/clipped against ShallowLines/unclipped: the lines of a screen-sized gradient
+//   at 80 degrees under a frame with rounded corners, within 2.5 x of the same lines unclipped.
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Canvas.h"
+#include "platform/gdi/Region.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -100,6 +103,25 @@ void Stretch64To128(benchmark::State& state) {
   }
 }
 BENCHMARK(Stretch64To128);
+
+// The lines a gradient fill draws across a 1920 x 1080 background, each rising 338 pixels
+// over the width, with and without the clip region of a frame with rounded corners.
+void ShallowLines(benchmark::State& state) {
+  constexpr int W = 1920, H = 1080, Rise = 338;
+  Bitmap target(W, H);
+  Canvas& canvas = target.GetCanvas();
+  const Region frame = Region::CreateRoundRect(10, 10, W - 9, H - 9, 28, 28);
+  canvas.SelectClipRegion(state.range(0) != 0 ? &frame : nullptr);
+  for (auto _ : state) {
+    for (int i = 0; i <= H + Rise; ++i) {
+      canvas.Pen.Color = RGB(i % 256, 90, 200);
+      canvas.MoveTo(0, i);
+      canvas.LineTo(W, i - Rise);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(ShallowLines)->ArgName("clipped")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kinovaly

@@ -162,20 +162,38 @@ void Canvas::LineTo(int x, int y) {
     firstStep = std::max<std::int64_t>(firstStep, majorStart - (majorSize - 1));
     endStep = std::min<std::int64_t>(endStep, majorStart + 1);
   }
+  // The pixels of a line running mostly along x come in runs on one row; each run is drawn as
+  // one span, so that the clip region is asked once per run rather than once per pixel.
+  std::int64_t runRow = 0, runFirst = 0, runLast = 0;
+  bool inRun = false;
+  auto drawRun = [&] {
+    if (inRun) {
+      HorizontalSpan(static_cast<int>(runRow), static_cast<int>(std::min(runFirst, runLast)),
+                     static_cast<int>(std::max(runFirst, runLast) + 1), raw);
+    }
+    inRun = false;
+  };
   for (std::int64_t i = firstStep; i < endStep; ++i) {
     // round(i * minorLength / steps) with halves towards the start.
     const std::int64_t offset = (2 * i * minorLength + steps - 1) / (2 * steps);
     const std::int64_t major = majorStart + majorStep * i;
     const std::int64_t minor = minorStart + minorStep * offset;
     if (minor < INT32_MIN || minor > INT32_MAX) {
+      drawRun();
       continue;
     }
-    if (xMajor) {
-      PlotPixel(static_cast<int>(major), static_cast<int>(minor), raw);
-    } else {
+    if (!xMajor) {
       PlotPixel(static_cast<int>(minor), static_cast<int>(major), raw);
+    } else if (inRun && minor == runRow) {
+      runLast = major;
+    } else {
+      drawRun();
+      runRow = minor;
+      runFirst = runLast = major;
+      inRun = true;
     }
   }
+  drawRun();
 }
 
 void Canvas::Polygon(std::span<const TPoint> points) {

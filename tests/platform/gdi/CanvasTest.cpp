@@ -1,4 +1,5 @@
 #include "platform/gdi/Canvas.h"
+#include "platform/gdi/Region.h"
 #include "support/TestPictures.h"
 
 #include <algorithm>
@@ -69,6 +70,47 @@ TEST(CanvasTest, LineToLeavesOutTheEndPoint) {
     canvas.LineTo(c.to.X, c.to.Y);
     EXPECT_EQ(PixelsOf(bitmap, clBlack), Sorted(c.expected));
     EXPECT_EQ(canvas.PenPos(), c.to);
+  }
+}
+
+// Under a clip region a line keeps exactly its pixels that lie in the region, whichever way
+// it runs: shallow lines whose runs on a row the rounded corners and the sides cut in part,
+// steep lines, and lines that start or end outside the region.
+TEST(CanvasTest, LinesUnderAClipRegionKeepTheirPixelsInsideIt) {
+  const Region clip = Region::CreateRoundRect(2, 1, 38, 23, 16, 12);
+  const struct {
+    const char* name;
+    TPoint from;
+    TPoint to;
+  } cases[] = {
+      {"shallow across a corner", {0, 0}, {40, 6}},
+      {"shallow backwards", {39, 22}, {-1, 15}},
+      {"shallow through both sides", {-5, 12}, {45, 14}},
+      {"horizontal along the rounded top", {0, 1}, {40, 1}},
+      {"steep through a corner", {1, 0}, {6, 24}},
+      {"diagonal", {0, 0}, {24, 24}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap unclipped(40, 24, pf24bit);
+    unclipped.GetCanvas().Pen.Color = clBlack;
+    unclipped.GetCanvas().MoveTo(c.from.X, c.from.Y);
+    unclipped.GetCanvas().LineTo(c.to.X, c.to.Y);
+    std::vector<TPoint> expected;
+    for (const TPoint p : PixelsOf(unclipped, clBlack)) {
+      if (clip.Contains(p.X, p.Y)) {
+        expected.push_back(p);
+      }
+    }
+    ASSERT_FALSE(expected.empty());
+
+    Bitmap clipped(40, 24, pf24bit);
+    Canvas& canvas = clipped.GetCanvas();
+    canvas.SelectClipRegion(&clip);
+    canvas.Pen.Color = clBlack;
+    canvas.MoveTo(c.from.X, c.from.Y);
+    canvas.LineTo(c.to.X, c.to.Y);
+    EXPECT_EQ(PixelsOf(clipped, clBlack), Sorted(expected));
   }
 }
 
