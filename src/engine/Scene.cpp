@@ -115,7 +115,9 @@ void TKinovalyScene::PrepareAfterLoad() {
     sprite->Moving->PrepareSteps(sprite.get());
   }
   BackgroundShown = false;
-  BuildBackground();
+  if (BuildsBackground) {
+    BuildBackground();
+  }
 }
 
 void TKinovalyScene::DetachClipPlayers() {

@@ -152,6 +152,9 @@ public:
   TColor BorderColor = 0;
   std::int32_t CornerSize = 0;
   bool LoadSprites = true; // the sprites of the record are read only when set
+  // Cleared for a scene that is read and never shown (the full-screen flow's header pass):
+  // its background picture is then not built.
+  bool BuildsBackground = true;
   bool LoadFailed = false;
   bool InTick = false;
   // Counts the ticks that ran. An animated frame fetches its due image once per tick, however

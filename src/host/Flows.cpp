@@ -91,6 +91,7 @@ void RunFullScreenFlow() {
     // The header pass: a scene that cannot be read ends the program here, before any window.
     TKinovalyScene header;
     header.LoadSprites = false;
+    header.BuildsBackground = false;
     CurrentScene current(header);
     LoadScene(true);
     // Only a background that copies the screen looks at what the window will cover.
