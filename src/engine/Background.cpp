@@ -11,6 +11,8 @@
 #include "platform/core/Errors.h"
 #include "platform/gdi/PaletteMode.h"
 
+#include <utility>
+
 namespace kinovaly {
 
 namespace {
@@ -49,6 +51,30 @@ void TKinovalyScene::BuildBackground() {
     Background->SetPaletteModified(true);
     BackBuffer->SetPaletteModified(true);
   }
+}
+
+bool TKinovalyScene::CanBuildBackgroundAhead() const { return !CopiesDesktop() && !PaletteMode(); }
+
+std::unique_ptr<Bitmap> TKinovalyScene::BuildBackgroundAhead() {
+  BuildBackground();
+  return std::exchange(Background, std::make_unique<Bitmap>());
+}
+
+void TKinovalyScene::UseBackgroundBuiltAhead(std::future<std::unique_ptr<Bitmap>> background) {
+  backgroundAhead_ = std::move(background);
+}
+
+bool TKinovalyScene::TakeBackgroundBuiltAhead() {
+  if (!backgroundAhead_.valid()) {
+    return false;
+  }
+  std::unique_ptr<Bitmap> built = backgroundAhead_.get();
+  // The screen may have changed size since.
+  if (built->Width() != ScreenWidth || built->Height() != ScreenHeight) {
+    return false;
+  }
+  Background = std::move(built);
+  return true;
 }
 
 // Centred (at the top left when larger than the picture area), tiled from the top left

@@ -115,7 +115,7 @@ void TKinovalyScene::PrepareAfterLoad() {
     sprite->Moving->PrepareSteps(sprite.get());
   }
   BackgroundShown = false;
-  if (BuildsBackground) {
+  if (BuildsBackground && !TakeBackgroundBuiltAhead()) {
     BuildBackground();
   }
 }

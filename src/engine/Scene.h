@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,19 @@ public:
   void PickBackgroundPalette(Bitmap& bitmap);
   // The background is a copy of the screen (BackgroundMode 1), taken as the scene is shown.
   bool CopiesDesktop() const { return BackgroundMode == 1; }
+
+  // The background built ahead, on another thread, while the window is made. A scene read for
+  // its header alone (LoadSprites and BuildsBackground cleared) builds the background that the
+  // full load of the same file would build, when that needs nothing but the header: not a copy
+  // of the screen, and not on a palette display (where it takes the palette of the sprites'
+  // pictures).
+  bool CanBuildBackgroundAhead() const;
+  // Builds the background and hands it over; the scene keeps an empty bitmap. Nothing else
+  // may use the scene meanwhile.
+  std::unique_ptr<Bitmap> BuildBackgroundAhead();
+  // The background of this scene's file, being built ahead: PrepareAfterLoad takes it in place
+  // of building its own (and raises what the build raised) when it has the picture size.
+  void UseBackgroundBuiltAhead(std::future<std::unique_ptr<Bitmap>> background);
 
   // Rewinds the scene before it runs: the first tick, the first sound to poll, and every
   // sprite on its first step and first frame with its animations restarted and its clips'
@@ -217,6 +231,8 @@ private:
   void ComposeRect(Canvas& target, const TRect& area, TPendingPaint& pending);
 
   void BuildBackground();
+  // Takes the background built ahead when there is one of the picture size.
+  bool TakeBackgroundBuiltAhead();
   void DrawBackgroundPicture();
   void DetachClipPlayers();
 
@@ -225,6 +241,8 @@ private:
   void ReadDialogTexts(Stream& stream, int version);
   void ReadSkippedAndPanelFields(Stream& stream, int version);
   void ReadSprites(Stream& stream, bool whileResourcesLast);
+
+  std::future<std::unique_ptr<Bitmap>> backgroundAhead_;
 };
 
 } // namespace kinovaly

@@ -16,7 +16,9 @@
 #include "platform/gdi/PaletteMode.h"
 #include "platform/win/ScreenMetrics.h"
 
+#include <future>
 #include <memory>
+#include <system_error>
 
 namespace kinovaly {
 
@@ -56,6 +58,20 @@ void SaveSceneSettings(TKinovalyScene& scene) {
                 scene.MediaPlayer != nullptr && scene.MediaPlayer->Failed});
 }
 
+// Builds the background of the header scene on a thread of its own, so that the window is made
+// meanwhile; nothing when the background needs more than the header or no thread can be had
+// (the load then builds it).
+std::future<std::unique_ptr<Bitmap>> StartBuildingBackground(TKinovalyScene& header) {
+  if (!header.CanBuildBackgroundAhead()) {
+    return {};
+  }
+  try {
+    return std::async(std::launch::async, [&header] { return header.BuildBackgroundAhead(); });
+  } catch (const std::system_error&) {
+    return {};
+  }
+}
+
 void RunFlowOfRunMode() {
   switch (Host().RunMode) {
   case rmDemo:
@@ -87,16 +103,18 @@ void RunPlayer() {
 
 void RunFullScreenFlow() {
   HostState& host = Host();
+  // The header pass: a scene that cannot be read ends the program here, before any window.
+  auto header = std::make_unique<TKinovalyScene>();
+  header->LoadSprites = false;
+  header->BuildsBackground = false;
   {
-    // The header pass: a scene that cannot be read ends the program here, before any window.
-    TKinovalyScene header;
-    header.LoadSprites = false;
-    header.BuildsBackground = false;
-    CurrentScene current(header);
+    CurrentScene current(*header);
     LoadScene(true);
-    // Only a background that copies the screen looks at what the window will cover.
-    SetDesktopPictureWanted(header.CopiesDesktop());
   }
+  // Only a background that copies the screen looks at what the window will cover.
+  SetDesktopPictureWanted(header->CopiesDesktop());
+  // Declared after the header scene, so that it waits for the build before the scene goes.
+  std::future<std::unique_ptr<Bitmap>> background = StartBuildingBackground(*header);
   auto scene = std::make_unique<TKinovalyScene>();
   CurrentScene current(*scene);
   RegisterSaverClass(host.RunMode != rmSaver);
@@ -107,6 +125,13 @@ void RunFullScreenFlow() {
     UpdateWindow(host.SaverWindow);
     scene->Restart();
     ShowWindow(host.SaverWindow, SW_SHOW);
+    // The header scene goes before the first tick loads the scene: the temporary files of its
+    // sounds have the names that the load gives its own.
+    if (background.valid()) {
+      background.wait();
+      scene->UseBackgroundBuiltAhead(std::move(background));
+    }
+    header.reset();
     RunMessageLoop();
   }
   host.HeaderContainer.reset(); // the window went before its first tick
