@@ -122,7 +122,7 @@ TEST(BackgroundAheadThatFailed, FailsTheLoad) {
 
 // A copy of the screen is taken as the scene is shown, and a palette display's background takes
 // the palette of the sprites' pictures, which the header pass does not read.
-TEST(BackgroundAheadWhere, OnlyTheHeaderDecides) {
+TEST(BackgroundAheadIsNotBuilt, ForACopyOfTheScreenOrOnAPaletteDisplay) {
   TKinovalyScene scene;
   scene.BackgroundMode = 2;
   EXPECT_TRUE(scene.CanBuildBackgroundAhead());
